@@ -1,0 +1,57 @@
+# Common compile settings and the rule that keeps the model free of the GUI toolkit.
+
+set(KALMENO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow)
+if(KALMENO_WERROR)
+    list(APPEND KALMENO_WARNINGS -Werror)
+endif()
+
+if(KALMENO_SANITIZE AND KALMENO_TSAN)
+    message(FATAL_ERROR "KALMENO_SANITIZE and KALMENO_TSAN cannot be combined")
+endif()
+if(KALMENO_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+if(KALMENO_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
+# Model libraries (core, data, invoice) may link only other model libraries and the
+# standard library. The list is checked once every target is known.
+set_property(GLOBAL PROPERTY KALMENO_MODEL_TARGETS "")
+set(KALMENO_MODEL_ALLOWED core data invoice Threads::Threads)
+
+function(kalmeno_library name)
+    cmake_parse_arguments(ARG "MODEL" "" "SOURCES" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${KALMENO_WARNINGS})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    if(ARG_MODEL)
+        set_property(GLOBAL APPEND PROPERTY KALMENO_MODEL_TARGETS ${name})
+    endif()
+endfunction()
+
+function(kalmeno_check_model_targets)
+    get_property(models GLOBAL PROPERTY KALMENO_MODEL_TARGETS)
+    foreach(target IN LISTS models)
+        get_target_property(libs ${target} LINK_LIBRARIES)
+        get_target_property(ilibs ${target} INTERFACE_LINK_LIBRARIES)
+        foreach(lib IN LISTS libs ilibs)
+            if(lib AND NOT lib IN_LIST KALMENO_MODEL_ALLOWED)
+                string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" plain "${lib}")
+                if(NOT plain IN_LIST KALMENO_MODEL_ALLOWED)
+                    message(FATAL_ERROR
+                        "Model library '${target}' links '${lib}'; the model may link only "
+                        "${KALMENO_MODEL_ALLOWED}. Keep toolkit code in platform/ and the windows.")
+                endif()
+            endif()
+        endforeach()
+        get_target_property(incs ${target} INCLUDE_DIRECTORIES)
+        foreach(inc IN LISTS incs)
+            if(inc MATCHES "FL|fltk|X11|cairo|pango|cups")
+                message(FATAL_ERROR "Model library '${target}' includes toolkit headers from '${inc}'")
+            endif()
+        endforeach()
+    endforeach()
+endfunction()

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/KLString.h"
+#include "data/DataIO.h"
+
+// Collects the body of a tagged data file in memory and writes the whole file at once.
+class DataSaver : public DataIO {
+public:
+    DataSaver();
+    ~DataSaver();
+    DataSaver(const DataSaver&) = delete;
+    DataSaver& operator=(const DataSaver&) = delete;
+
+    void Realloc(int size);
+    void CheckSize(int count);
+    void AddDword(unsigned value);
+    void AddString(unsigned tag, const KLString& text);
+    bool SaveToFile(unsigned magic, unsigned version, const char* path);
+
+    unsigned char* buffer;
+    int capacity;
+    int length;
+    // Set when a piece could not be appended (no memory, or a body beyond 2 GiB): such a
+    // body is incomplete, so SaveToFile refuses to write it over a good file.
+    bool failed;
+};

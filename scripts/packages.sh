@@ -1,0 +1,33 @@
+# Debian 12 packages Kalmeno needs, by purpose, and an idempotent installer.
+# Sourced by run.sh and test.sh.
+
+KALMENO_BUILD_PACKAGES=(
+    g++ make cmake pkg-config
+    libfltk1.3-dev libxft-dev libfontconfig1-dev libx11-dev
+    fonts-dejavu-core
+)
+KALMENO_TEST_PACKAGES=(
+    libgtest-dev googletest libbenchmark-dev
+    xvfb xauth xdotool openbox x11-utils
+)
+
+# Installs the named packages that are not installed yet; installs nothing otherwise.
+kalmeno_install() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        if [ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" != "install ok installed" ]; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo=(sudo)
+    fi
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq &&
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+            "${missing[@]}"
+}

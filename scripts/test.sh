@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Kalmeno twice (a normal build and an AddressSanitizer +
+# UndefinedBehaviorSanitizer build) and runs the whole test suite in both.
+# Starts a virtual X server when there is no display.
+set -euo pipefail
+src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=packages.sh
+source "$src/scripts/packages.sh"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${KALMENO_UNDER_XVFB:-}" ]; then
+    kalmeno_install "${KALMENO_BUILD_PACKAGES[@]}" "${KALMENO_TEST_PACKAGES[@]}"
+    export KALMENO_UNDER_XVFB=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "${BASH_SOURCE[0]}" "$@"
+fi
+kalmeno_install "${KALMENO_BUILD_PACKAGES[@]}" "${KALMENO_TEST_PACKAGES[@]}"
+
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$src/tests/lsan.supp:print_suppressions=0"
+
+status=0
+run_suite() {
+    local name=$1
+    shift
+    local build="$src/build/$name"
+    echo "=== $name build ==="
+    cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALMENO_WERROR=ON "$@" >/dev/null
+    cmake --build "$build" -j "$jobs"
+    echo "=== $name tests ==="
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=1
+}
+
+run_suite normal
+run_suite sanitize -DKALMENO_SANITIZE=ON -DKALMENO_BENCH=OFF
+exit $status

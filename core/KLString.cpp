@@ -14,9 +14,13 @@ char* CopyOf(const char* s, int length) {
     return buffer;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 } // namespace
 
@@ -41,7 +45,9 @@ KLString& KLString::operator=(const KLString& other) {
     return *this;
 }
 
-KLString::~KLString() { delete[] data; }
+KLString::~KLString() {
+    delete[] data;
+}
 
 void KLString::Add(const char* s) {
     if (!s)

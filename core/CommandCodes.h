@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/Types.h"
+
+// The `what` codes of every message of the program, one numbering for all windows.
+// MSG_ADD_GOODS and MSG_SET_BUYER carry an int32 field "nr", the slot of the entry in its
+// store; no other code carries data.
+
+constexpr uint32 MSG_ADD_EMPTY_LINE = 1;
+constexpr uint32 MSG_RECALCULATE = 2;
+constexpr uint32 MSG_FORM_CHANGED = 3;
+
+constexpr uint32 MSG_QUIT = 10;
+constexpr uint32 MSG_NEW_INVOICE = 11;
+constexpr uint32 MSG_CLOSE_WINDOW = 12;
+constexpr uint32 MSG_PRINT_ORIGINAL = 13;
+constexpr uint32 MSG_PRINT_COPY = 14;
+constexpr uint32 MSG_PRINT_DUPLICATE = 15;
+constexpr uint32 MSG_SAVE_AS_PATTERN = 16;
+constexpr uint32 MSG_SHOW_GOODS = 17;
+constexpr uint32 MSG_ADD_ENTRY = 18;
+constexpr uint32 MSG_REMOVE_ENTRY = 19;
+constexpr uint32 MSG_EDIT_ENTRY = 20;
+constexpr uint32 MSG_TO_INVOICE = 21;
+constexpr uint32 MSG_SEARCH = 22;
+constexpr uint32 MSG_OK = 23;
+constexpr uint32 MSG_ADD_GOODS = 24;
+constexpr uint32 MSG_SET_BUYER = 25;
+constexpr uint32 MSG_SHOW_CONTRACTORS = 26;
+constexpr uint32 MSG_ABOUT = 27;
+
+constexpr uint32 MSG_VAT_0 = 28;
+constexpr uint32 MSG_VAT_3 = 29;
+constexpr uint32 MSG_VAT_7 = 30;
+constexpr uint32 MSG_VAT_22 = 31;
+constexpr uint32 MSG_VAT_ZW = 32;
+constexpr uint32 MSG_VAT_ND = 33;
+constexpr uint32 MSG_UNIT_SZT = 34;
+constexpr uint32 MSG_UNIT_EGZ = 35;
+constexpr uint32 MSG_UNIT_L = 36;
+constexpr uint32 MSG_UNIT_KG = 37;
+constexpr uint32 MSG_UNIT_G = 38;
+constexpr uint32 MSG_UNIT_M = 39;
+constexpr uint32 MSG_GROSS = 40;
+constexpr uint32 MSG_NET = 41;
+
+constexpr uint32 MSG_POSTAL_CODE_1 = 42;
+constexpr uint32 MSG_POSTAL_CODE_2 = 43;
+constexpr uint32 MSG_SHOW_CONFIG = 44;
+constexpr uint32 MSG_CFG_NUMBER = 45;
+constexpr uint32 MSG_CFG_NUMBER_EDITED = 46;
+constexpr uint32 MSG_PAY_CASH = 47;
+constexpr uint32 MSG_PAY_CARD = 48;
+constexpr uint32 MSG_PAY_TRANSFER = 49;
+constexpr uint32 MSG_SHOW_ARCHIVE = 50;
+constexpr uint32 MSG_SAVE = 51;
+constexpr uint32 MSG_UNLOCK = 52;
+
+constexpr uint32 MSG_CFG_NAME = 53;
+constexpr uint32 MSG_CFG_ADDRESS = 54;
+constexpr uint32 MSG_CFG_TOWN = 55;
+constexpr uint32 MSG_CFG_ID_NUMBER = 56;
+constexpr uint32 MSG_CFG_BANK = 57;
+constexpr uint32 MSG_CFG_ACCOUNT = 58;
+constexpr uint32 MSG_CFG_NAME_EDITED = 59;
+constexpr uint32 MSG_CFG_ADDRESS_EDITED = 60;
+constexpr uint32 MSG_CFG_TOWN_EDITED = 61;
+constexpr uint32 MSG_CFG_ID_NUMBER_EDITED = 62;
+constexpr uint32 MSG_CFG_BANK_EDITED = 63;
+constexpr uint32 MSG_CFG_ACCOUNT_EDITED = 64;
+constexpr uint32 MSG_CFG_POSTAL_CODE_EDITED = 65;
+constexpr uint32 MSG_CFG_PLACE = 66;
+constexpr uint32 MSG_CFG_PLACE_EDITED = 67;
+constexpr uint32 MSG_CFG_SWITCHES = 68;
+
+// "Usuń" of line-item row i sends MSG_REMOVE_LINE + i, for the rows 0 to 999.
+constexpr uint32 MSG_REMOVE_LINE = 1000;
+constexpr uint32 MSG_REMOVE_LINE_LAST = 1999;
+
+// Whether `code` removes a line item. Taken as unsigned, code - 1000 wraps around for codes
+// below 1000, so one comparison covers both ends of the range.
+constexpr bool IsRemoveLineCode(uint32 code) {
+    return code - MSG_REMOVE_LINE <= MSG_REMOVE_LINE_LAST - MSG_REMOVE_LINE;
+}
+
+// The row a removal code names; meaningful only when IsRemoveLineCode(code).
+constexpr int32 RemoveLineIndex(uint32 code) {
+    return int32(code - MSG_REMOVE_LINE);
+}
+
+// The removal code of row `index`.
+constexpr uint32 RemoveLineCode(int32 index) {
+    return MSG_REMOVE_LINE + uint32(index);
+}

@@ -1,0 +1,85 @@
+#include "core/KLConfig.h"
+
+#include "data/DataLoader.h"
+#include "data/DataSaver.h"
+
+namespace {
+
+constexpr unsigned Magic = Tag("conf");
+constexpr unsigned Version = 1;
+
+} // namespace
+
+KLConfig::KLConfig() : fNum(1), dTow(1), dKon(1), dKod(1), uKod(1) {}
+
+bool KLConfig::LoadFromFile() {
+    return LoadFromFile(FileName);
+}
+
+bool KLConfig::SaveToFile() {
+    return SaveToFile(FileName);
+}
+
+// A file cut short inside an item is damaged: the load stops there with false and the member
+// of that item keeps its value, so a lost word cannot zero the invoice number or a switch.
+bool KLConfig::LoadFromFile(const char* path) {
+    DataLoader loader;
+    if (!loader.Load(Magic, path) || loader.version != Version)
+        return false;
+
+    KLString* const texts[] = {&sNaz, &sAdr, &sKdP, &sMia, &sNID, &sBnk, &sKnt, &fMie};
+    constexpr unsigned textTags[] = {Tag("sNaz"), Tag("sAdr"), Tag("sKdP"), Tag("sMia"),
+                                     Tag("sNID"), Tag("sBnk"), Tag("sKnt"), Tag("fMie")};
+    int* const words[] = {&fNum, &dTow, &dKon, &dKod, &uKod};
+    constexpr unsigned wordTags[] = {Tag("fNum"), Tag("dTow"), Tag("dKon"), Tag("dKod"),
+                                     Tag("uKod")};
+
+    while (loader.position < loader.length) {
+        const unsigned tag = loader.GetDword();
+        bool known = false;
+        for (int i = 0; i < 8 && !known; ++i) {
+            if (tag == textTags[i]) {
+                KLString text = loader.GetString();
+                if (loader.pastEnd)
+                    return false;
+                *texts[i] = text;
+                known = true;
+            }
+        }
+        for (int i = 0; i < 5 && !known; ++i) {
+            if (tag == wordTags[i]) {
+                const int value = int(loader.GetDword());
+                if (loader.pastEnd)
+                    return false;
+                *words[i] = value;
+                known = true;
+            }
+        }
+        if (!known)
+            return false;
+    }
+    return true;
+}
+
+bool KLConfig::SaveToFile(const char* path) {
+    DataSaver saver;
+    saver.AddDword(Tag("fNum"));
+    saver.AddDword(unsigned(fNum));
+    saver.AddString(Tag("sNaz"), sNaz);
+    saver.AddString(Tag("sAdr"), sAdr);
+    saver.AddString(Tag("sKdP"), sKdP);
+    saver.AddString(Tag("sMia"), sMia);
+    saver.AddString(Tag("sNID"), sNID);
+    saver.AddString(Tag("sBnk"), sBnk);
+    saver.AddString(Tag("sKnt"), sKnt);
+    saver.AddString(Tag("fMie"), fMie);
+    saver.AddDword(Tag("dTow"));
+    saver.AddDword(unsigned(dTow));
+    saver.AddDword(Tag("dKon"));
+    saver.AddDword(unsigned(dKon));
+    saver.AddDword(Tag("dKod"));
+    saver.AddDword(unsigned(dKod));
+    saver.AddDword(Tag("uKod"));
+    saver.AddDword(unsigned(uKod));
+    return saver.SaveToFile(Magic, Version, path);
+}

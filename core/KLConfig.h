@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/KLString.h"
+
+// The settings of the program: the seller's own data every new invoice starts with, the next
+// invoice number, the usual place of issue and four switches. Members are named after their
+// tags in ".kalmeno/config.dat". A switch is on exactly when it is 1.
+class KLConfig {
+public:
+    KLConfig();
+
+    bool LoadFromFile();
+    bool SaveToFile();
+    // The same with another file name; the forms above use ".kalmeno/config.dat".
+    bool LoadFromFile(const char* path);
+    bool SaveToFile(const char* path);
+
+    int fNum;      // next invoice number
+    KLString sNaz; // seller name
+    KLString sAdr; // seller street address
+    KLString sKdP; // seller postal code
+    KLString sMia; // seller town
+    KLString sNID; // seller identification number
+    KLString sBnk; // seller bank
+    KLString sKnt; // seller account number
+    KLString fMie; // place of issue
+    int dTow;      // saving an invoice adds its goods to the goods store
+    int dKon;      // saving an invoice adds its buyer to the contractor store
+    int dKod;      // saving an invoice records the postal codes and towns
+    int uKod;      // a typed postal code fills in its town
+
+    static constexpr const char* FileName = ".kalmeno/config.dat";
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/KLString.h"
+#include "core/Types.h"
+
+class DataSaver;
+class DataLoader;
+// The edit dialogs belong to the windows layer; the model only passes the pointer on.
+class BWindow;
+
+// Everything kept in a store: the store, the store browser and the invoice editor create,
+// save, load, show, search and edit entries through this without knowing their kind.
+class DatabaseEntry {
+public:
+    // Appends the entry's record (its tagged items and its end marker).
+    virtual void SaveToFile(DataSaver& saver) = 0;
+    // Reads the entry's record from the loader's position, stopping after the first word it
+    // does not know (normally its end marker).
+    virtual void LoadFromFile(DataLoader& loader) = 0;
+    // The one-line text that stands for the entry in a store browser.
+    virtual KLString GetName() = 0;
+    // A new entry of the same kind in its constructed state; the caller owns it.
+    virtual DatabaseEntry* CreateNewObject() = 0;
+    virtual bool ContainsString(const KLString& what) = 0;
+    // The values a new entry made by the user starts with.
+    virtual void MakeDefault() = 0;
+    // Creates, without showing it, the dialog that edits this entry; null when there is none.
+    virtual BWindow* GetEditWindow() = 0;
+    // The command code that sends the entry to the current invoice window; 0 when it cannot
+    // be sent.
+    virtual uint32 GetAddMessage() = 0;
+    virtual ~DatabaseEntry() = default;
+};

@@ -1,0 +1,178 @@
+#include "core/KLString.h"
+
+#include <climits>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+std::string Text(const KLString& s) {
+    EXPECT_NE(s.data, nullptr);
+    EXPECT_EQ(size_t(s.length), std::strlen(s.data)) << "length must match the first NUL";
+    return std::string(s.data, size_t(s.length));
+}
+
+TEST(KLString, ConstructionCopiesAndOwnsBytes) {
+    const KLString empty;
+    EXPECT_EQ(Text(empty), "");
+    EXPECT_EQ(Text(KLString(nullptr)), "");
+    EXPECT_EQ(Text(KLString("Łódź")), "Łódź");
+    EXPECT_EQ(KLString("Łódź").length, 7);
+
+    KLString original("Papier");
+    KLString copy(original);
+    KLString assigned;
+    assigned = original;
+    copy.data[0] = 'X';
+    assigned.data[1] = 'Y';
+    EXPECT_EQ(Text(original), "Papier");
+    EXPECT_EQ(Text(copy), "Xapier");
+    EXPECT_EQ(Text(assigned), "PYpier");
+
+    KLString& self = original;
+    original = self;
+    EXPECT_EQ(Text(original), "Papier");
+}
+
+TEST(KLString, AddAppendsBytes) {
+    const struct {
+        const char* start;
+        const char* added;
+        const char* result;
+    } cases[] = {
+        {"", "", ""},     {"abc", "", "abc"}, {"", "abc", "abc"}, {"Nowy ", "towar", "Nowy towar"},
+        {"z", "ł", "zł"},
+    };
+    for (const auto& c : cases) {
+        KLString s(c.start);
+        s.Add(c.added);
+        EXPECT_EQ(Text(s), c.result) << c.start << "+" << c.added;
+    }
+    KLString s("a");
+    s.Add(nullptr);
+    EXPECT_EQ(Text(s), "a");
+}
+
+TEST(KLString, TrimRemovesOnlyBlanksAndTabs) {
+    const struct {
+        const char* text;
+        const char* trimmed;
+    } cases[] = {
+        {" \tabc \t", "abc"},
+        {" abc", "abc"},
+        {"abc\t", "abc"},
+        {"   ", ""},
+        {"\t", ""},
+        {"", ""},
+        {"a b", "a b"},
+        {"\nabc\r", "\nabc\r"},
+        {" \n ", "\n"},
+        {"\xC2\xA0kg\xC2\xA0", "\xC2\xA0kg\xC2\xA0"}, // non-breaking spaces stay
+        {"  Kraków  ", "Kraków"},
+    };
+    for (const auto& c : cases) {
+        KLString s(c.text);
+        s.Trim();
+        EXPECT_EQ(Text(s), c.trimmed) << "'" << c.text << "'";
+    }
+}
+
+TEST(KLString, EqualityIsByteForByte) {
+    EXPECT_TRUE(KLString("abc") == KLString("abc"));
+    EXPECT_TRUE(KLString("") == KLString());
+    EXPECT_FALSE(KLString("Abc") == KLString("abc"));
+    EXPECT_FALSE(KLString("abc") == KLString("abc "));
+    EXPECT_FALSE(KLString("ab") == KLString("abc"));
+    EXPECT_FALSE(KLString("ł") == KLString("l"));
+}
+
+TEST(KLString, ToIntReadsDecimalAndSaturates) {
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"7", 7},
+        {"", 0},
+        {"12abc", 12},
+        {"abc", 0},
+        {" -7", -7},
+        {"+14", 14},
+        {"\t30 dni", 30},
+        {"0x1F", 0},
+        {"08", 8},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", INT_MIN},
+        {"99999999999999999999999999", INT_MAX},
+        {"-99999999999999999999999999", INT_MIN},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KLString(c.text).ToInt(), c.value) << "'" << c.text << "'";
+}
+
+TEST(KLString, ContainsStringIgnoresAsciiCaseAndTreatsNonAsciiAlike) {
+    const struct {
+        const char* text;
+        const char* what;
+        bool found;
+    } cases[] = {
+        {"Nowy towar", "TOW", true},
+        {"Nowy towar", "", true},
+        {"Nowy towar", "towary", false},
+        {"Nowy towar", "war", true}, // the last start position counts
+        {"Nowy towar", "nowy TOWAR", true},
+        {"", "", true},
+        {"", "a", false},
+        {"Kowalski", "KOWAL", true},
+        {"łódź", "__", true},
+        {"łódź", "ó", true},
+        {"łódź", "ąę", true}, // any two-byte letters match, bytes are never decoded
+        {"ł", "_", true},     // one underscore matches one byte of a letter
+        {"ł", "l", false},    // Polish letters are not folded to their base letters
+        {"Łukasz", "łUKASZ", true},
+        {"Łukasz", "Lukasz", false},
+        {"a_b", "A_B", true},
+        {"ab", "a_", false},
+    };
+    for (const auto& c : cases) {
+        KLString text(c.text);
+        EXPECT_EQ(text.ContainsString(KLString(c.what)), c.found)
+            << "'" << c.text << "' / '" << c.what << "'";
+        EXPECT_EQ(Text(text), c.text) << "the search leaves the text as it was";
+    }
+}
+
+TEST(KLString, OemReplacesEveryHighByte) {
+    const KLString zl("zł");
+    const KLString oem = zl.GetOEM();
+    EXPECT_EQ(Text(oem), "z__");
+    EXPECT_EQ(Text(zl), "zł");
+
+    KLString all("\x7F\x80\xFF"
+                 "A_");
+    all.MakeOEM();
+    EXPECT_EQ(Text(all), "\x7F__A_");
+}
+
+TEST(KLString, MakeFileNameReplacesNineCharacters) {
+    const struct {
+        const char* text;
+        const char* name;
+    } cases[] = {
+        {"00012/2003", "00012_2003"},
+        {"a b/c:d", "a_b_c_d"},
+        {" &*/:;?\\|", "_________"},
+        {"żółć", "żółć"},
+        {"FV-1.2,(3)<4>\"5\"'6'", "FV-1.2,(3)<4>\"5\"'6'"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        KLString s(c.text);
+        s.MakeFileName();
+        EXPECT_EQ(Text(s), c.name) << "'" << c.text << "'";
+    }
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+#include "data/DataBase.h"
+
+#include "tests/data/ScratchDirectory.h"
+
+#include "tests/data/NotatkaEntry.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Names(const DataBase& store) {
+    std::vector<std::string> names;
+    for (int i = 0; i < store.count; ++i)
+        names.push_back(static_cast<NotatkaEntry*>(store.entries[i])->name.data);
+    return names;
+}
+
+// A store with entries named by the given letters.
+void Fill(DataBase& store, const char* letters) {
+    for (const char* p = letters; *p; ++p) {
+        const char name[2] = {*p, '\0'};
+        store.Add(new NotatkaEntry(name));
+    }
+}
+
+TEST(DataBase, NewStoreIsEmptyWithRoomFor1024) {
+    DataBase store;
+    EXPECT_EQ(store.count, 0);
+    EXPECT_EQ(store.capacity, 1024);
+    EXPECT_NE(store.entries, nullptr);
+    EXPECT_EQ(store.title.length, 0);
+    EXPECT_EQ(store.link, nullptr);
+    EXPECT_EQ(store.prototype, nullptr);
+}
+
+TEST(DataBase, GrowsBy1024KeepingEveryEntry) {
+    DataBase store;
+    for (int i = 0; i < 1024; ++i)
+        store.Add(new NotatkaEntry(std::to_string(i).c_str()));
+    EXPECT_EQ(store.capacity, 1024);
+    store.Add(new NotatkaEntry("1024"));
+    EXPECT_EQ(store.capacity, 2048);
+    for (int i = 1025; i < 2049; ++i)
+        store.Add(new NotatkaEntry(std::to_string(i).c_str()));
+    EXPECT_EQ(store.capacity, 3072);
+    ASSERT_EQ(store.count, 2049);
+    const std::vector<std::string> names = Names(store);
+    for (int i = 0; i < 2049; ++i)
+        ASSERT_EQ(names[size_t(i)], std::to_string(i));
+}
+
+TEST(DataBase, DestroysItsEntriesAndPrototype) {
+    const int before = NotatkaEntry::alive;
+    {
+        DataBase store;
+        store.prototype = new NotatkaEntry;
+        Fill(store, "ABC");
+        store.CreateNewObject();
+        EXPECT_EQ(NotatkaEntry::alive, before + 5);
+    }
+    EXPECT_EQ(NotatkaEntry::alive, before);
+}
+
+TEST(DataBase, RemoveMovesLastEntryIntoSlot) {
+    const struct {
+        const char* letters;
+        int removed;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"ABCD", 1, {"A", "D", "C"}},
+        {"ABCD", 0, {"D", "B", "C"}},
+        {"ABCD", 3, {"A", "B", "C"}},
+        {"A", 0, {}},
+    };
+    for (const auto& c : cases) {
+        DataBase removed;
+        DataBase store;
+        store.link = &removed;
+        Fill(store, c.letters);
+        DatabaseEntry* entry = store.entries[c.removed];
+        store.Remove(entry);
+        EXPECT_EQ(Names(store), c.left) << c.letters << " without " << c.removed;
+        EXPECT_EQ(store.GetIndex(entry), -1);
+        // The removed entry lives on, unchanged, in the linked store.
+        ASSERT_EQ(removed.count, 1);
+        EXPECT_EQ(removed.entries[0], entry);
+        EXPECT_EQ(removed.GetIndex(entry), 0);
+        EXPECT_EQ(std::string(static_cast<NotatkaEntry*>(entry)->name.data),
+                  std::string(1, c.letters[c.removed]));
+    }
+}
+
+TEST(DataBase, RemoveWithoutLinkDestroysEntry) {
+    DataBase store;
+    Fill(store, "AB");
+    const int before = NotatkaEntry::alive;
+    store.Remove(store.entries[0]);
+    EXPECT_EQ(NotatkaEntry::alive, before - 1);
+    EXPECT_EQ(Names(store), std::vector<std::string>{"B"});
+}
+
+TEST(DataBase, RemoveOfEntryNotInStoreChangesNothing) {
+    DataBase removed;
+    DataBase store;
+    DataBase other;
+    store.link = &removed;
+    Fill(store, "AB");
+    Fill(other, "C");
+    NotatkaEntry loose("D");
+    const int before = NotatkaEntry::alive;
+
+    store.Remove(other.entries[0]);
+    store.Remove(&loose);
+    store.Remove(nullptr);
+    EXPECT_EQ(Names(store), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(Names(other), std::vector<std::string>{"C"});
+    EXPECT_EQ(removed.count, 0);
+    EXPECT_EQ(NotatkaEntry::alive, before);
+    EXPECT_EQ(store.GetIndex(&loose), -1);
+    EXPECT_EQ(store.GetIndex(store.entries[1]), 1);
+}
+
+TEST(DataBase, RemovedEntriesGrowLinkedStore) {
+    DataBase removed;
+    DataBase store;
+    store.link = &removed;
+    for (int i = 0; i < 1025; ++i)
+        store.Add(new NotatkaEntry(std::to_string(i).c_str()));
+    while (store.count > 0)
+        store.Remove(store.entries[0]);
+    EXPECT_EQ(removed.count, 1025);
+    EXPECT_EQ(removed.capacity, 2048);
+    EXPECT_EQ(store.capacity, 2048) << "a store never shrinks";
+}
+
+TEST(DataBase, PrototypeMakesNewEntriesAndGivesAddMessage) {
+    DataBase bare;
+    EXPECT_EQ(bare.CreateNewObject(), nullptr);
+    EXPECT_EQ(bare.GetAddMessage(), 0u);
+    EXPECT_EQ(bare.count, 0);
+
+    DataBase store;
+    store.prototype = new NotatkaEntry("wzór");
+    Fill(store, "A");
+    DatabaseEntry* entry = store.CreateNewObject();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(store.count, 2);
+    EXPECT_EQ(store.GetIndex(entry), 1);
+    EXPECT_EQ(static_cast<NotatkaEntry*>(entry)->name.length, 0)
+        << "constructed state, not the prototype's values and not MakeDefault";
+    EXPECT_EQ(store.GetAddMessage(), 24u);
+}
+
+TEST(DataBase, EmptyStoreFileIsSixteenBytes) {
+    ScratchDirectory dir;
+    const std::string path = dir.File("towary.dat");
+    DataBase store;
+    ASSERT_TRUE(store.SaveToFile(path.c_str(), Tag("DB_T"), 1));
+    EXPECT_EQ(ReadBytes(path), std::string("DB_T") + Word(1) + Word(4) + Word(0));
+
+    DataBase loaded;
+    loaded.prototype = new NotatkaEntry;
+    Fill(loaded, "XY");
+    loaded.LoadFromFile(path.c_str(), Tag("DB_T"));
+    EXPECT_EQ(Names(loaded), (std::vector<std::string>{"X", "Y"}));
+}
+
+TEST(DataBase, SavedEntriesComeBackInOrderAfterExisting) {
+    ScratchDirectory dir;
+    const std::string path = dir.File("kontrahenci.dat");
+    DataBase store;
+    Fill(store, "AB");
+    static_cast<NotatkaEntry*>(store.entries[1])->note = KLString("ul. Łąkowa 3");
+    store.SaveToFile(path.c_str(), Tag("DB_K"), 1);
+    EXPECT_EQ(
+        ReadBytes(path),
+        DataFile("DB_K", 1, Word(2) + NotatkaRecord("A", "") + NotatkaRecord("B", "ul. Łąkowa 3")));
+
+    DataBase loaded;
+    loaded.prototype = new NotatkaEntry;
+    Fill(loaded, "Z");
+    loaded.LoadFromFile(path.c_str(), Tag("DB_K"));
+    EXPECT_EQ(Names(loaded), (std::vector<std::string>{"Z", "A", "B"}));
+    EXPECT_STREQ(static_cast<NotatkaEntry*>(loaded.entries[2])->note.data, "ul. Łąkowa 3");
+}
+
+TEST(DataBase, FilesThatLoadNothing) {
+    ScratchDirectory dir;
+    const std::string path = dir.File("s.dat");
+    const std::string records = NotatkaRecord("A", "") + NotatkaRecord("B", "");
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool withPrototype;
+    } cases[] = {
+        {"magic of another store", DataFile("DB_K", 1, Word(2) + records), true},
+        {"count 0", DataFile("DB_T", 1, Word(0) + records), true},
+        {"negative count", DataFile("DB_T", 1, Word(0xFFFFFFFFu) + records), true},
+        {"no file", "", true},
+        {"store without prototype", DataFile("DB_T", 1, Word(2) + records), false},
+    };
+    for (const auto& c : cases) {
+        std::remove(path.c_str());
+        if (!c.bytes.empty())
+            WriteBytes(path, c.bytes);
+        DataBase store;
+        if (c.withPrototype)
+            store.prototype = new NotatkaEntry;
+        store.LoadFromFile(path.c_str(), Tag("DB_T"));
+        EXPECT_EQ(store.count, 0) << c.what;
+    }
+}
+
+TEST(DataBase, RecordsAfterCountAreIgnored) {
+    ScratchDirectory dir;
+    const std::string path = dir.File("s.dat");
+    WriteBytes(path,
+               DataFile("DB_T", 1, Word(1) + NotatkaRecord("A", "") + NotatkaRecord("B", "")));
+    DataBase store;
+    store.prototype = new NotatkaEntry;
+    store.LoadFromFile(path.c_str(), Tag("DB_T"));
+    EXPECT_EQ(Names(store), std::vector<std::string>{"A"});
+}
+
+// A count larger than the records, and a body cut anywhere: loading stops at the end of the
+// body, and a record the body holds nothing for adds no entry. A record cut inside keeps what
+// it read.
+TEST(DataBase, CountLargerThanRecordsStopsAtEndOfBody) {
+    ScratchDirectory dir;
+    const std::string path = dir.File("s.dat");
+    const std::string first = NotatkaRecord("Papier", "ryza");
+    const std::string second = NotatkaRecord("Toner", "");
+    const std::string body = Word(1000000) + first + second;
+
+    for (size_t cut = 0; cut <= body.size(); ++cut) {
+        WriteBytes(path, DataFile("DB_T", 1, body.substr(0, cut)));
+        DataBase store;
+        store.prototype = new NotatkaEntry;
+        store.LoadFromFile(path.c_str(), Tag("DB_T"));
+        const int begun = cut <= 4 ? 0 : (cut <= 4 + first.size() ? 1 : 2);
+        ASSERT_EQ(store.count, begun) << "body cut at " << cut;
+    }
+    WriteBytes(path, DataFile("DB_T", 1, body));
+    DataBase store;
+    store.prototype = new NotatkaEntry;
+    store.LoadFromFile(path.c_str(), Tag("DB_T"));
+    ASSERT_EQ(Names(store), (std::vector<std::string>{"Papier", "Toner"}));
+    EXPECT_STREQ(static_cast<NotatkaEntry*>(store.entries[0])->note.data, "ryza");
+}
+
+TEST(DataBase, SaveReportsFailedWrite) {
+    ScratchDirectory dir;
+    WriteBytes(dir.File("plik"), "x");
+    DataBase store;
+    Fill(store, "A");
+    EXPECT_FALSE(store.SaveToFile(dir.File("plik/towary.dat").c_str(), Tag("DB_T"), 1));
+    EXPECT_EQ(ReadBytes(dir.File("plik")), "x");
+}
+
+} // namespace

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The loaders read files, so each input is written to a file of this process first.
+// Files live in a directory of their own, in memory where the system allows it.
+std::string FuzzPath(const char* name);
+// Writes the bytes to FuzzPath(name) and returns that path; empty when it cannot be written.
+std::string WriteFuzzFile(const char* name, const std::uint8_t* data, std::size_t size);
+
+// Stops the run at once, so the fuzzer records the input: a broken property is a fault
+// as much as a crash.
+[[noreturn]] void FuzzFault(const char* what);
+#define FUZZ_CHECK(condition)                                                                      \
+    do {                                                                                           \
+        if (!(condition))                                                                          \
+            FuzzFault(#condition);                                                                 \
+    } while (0)

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/KLString.h"
+#include "data/Osoba.h"
+#include "invoice/Sprzedaz.h"
+#include "invoice/Suma.h"
+
+// One VAT invoice: header texts, seller and buyer, up to 1000 sale lines and the sums of the
+// whole invoice and of each VAT rate. It owns its lines and its rate sums.
+//
+// Lines are kept compact: slots 0 to lineCount - 1 hold a line, every other slot is empty.
+class Faktura {
+public:
+    static constexpr int MaxLines = 1000;
+    static constexpr int MaxVatSums = 1000;
+
+    Faktura();
+    ~Faktura();
+    Faktura(const Faktura&) = delete;
+    Faktura& operator=(const Faktura&) = delete;
+
+    // Recomputes every line, the totals and (when asked) the sums per rate; totals and rate
+    // sums are plain sums of the rounded line figures.
+    void Calculate(bool withVatSums);
+    // Adds one line's figures to the sum of its rate text, opening the rate's sum at its first
+    // appearance. Rate texts are compared byte for byte: "22", "22%" and " 22" are three.
+    void AddVatSum(const Suma& sum);
+    void ZeroVatSums();
+
+    // The line of the archive list; recalculates first, so a loaded invoice shows its amount.
+    KLString GetDescription();
+    // The loose search of the archive: header texts, buyer, seller and the lines' goods.
+    bool ContainsString(const KLString& text);
+
+    // The invoice file: magic "FVAT", version 2. Computed figures are not stored.
+    bool SaveToFile(const char* path);
+    // True when the whole file was read. On any failure what was read before it stays, and
+    // the lines still satisfy the compactness rule above.
+    bool LoadFromFile(const char* path);
+    // Into the archive under its own number.
+    bool SaveSelf();
+    // ".kalmeno/archiwum/fvat_" + number with the characters a file name cannot hold
+    // replaced by "_" + ".fvt".
+    KLString GetFileName() const;
+
+    KLString number;
+    KLString placeOfIssue;
+    KLString issueDate;
+    KLString saleDate;
+    KLString paymentMethod;
+    Sprzedaz* lines[MaxLines];
+    Suma totals;
+    Suma* vatSums[MaxVatSums];
+    Osoba seller;
+    Osoba buyer;
+    int lineCount;
+    int vatSumCount;
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/KLConfig.h"
+#include "core/KLString.h"
+#include "data/DataBase.h"
+#include "platform/BApplication.h"
+#include "platform/BMessenger.h"
+
+#include <mutex>
+
+class BMessage;
+class DataBaseWindow;
+class FakturaWnd;
+class Osoba;
+class Towar;
+
+// The application object: owns for the whole run what outlives a window (the four stores, the
+// configuration, the print settings) and keeps the window registry through which the windows
+// open and find one another.
+//
+// Every window runs its own thread, and all of them share the stores, the configuration and
+// the registry. `dataLock` serialises that sharing:
+//  - it is held for every store operation, every walk over a store's entries, every read or
+//    write of the configuration and every use of the registry references;
+//  - it is held for a whole operation, so that what belongs together stays together (taking
+//    the next invoice number and increasing it is one operation); it is recursive, so a whole
+//    operation may call the store operations below;
+//  - window threads take it; the toolkit thread never does;
+//  - it is never held while waiting for another thread: no window is created, shown, locked
+//    or closed and no control is touched while holding it (those wait for the toolkit thread).
+class KalmenoApp : public BApplication {
+public:
+    KalmenoApp();
+    ~KalmenoApp() override;
+    KalmenoApp(const KalmenoApp&) = delete;
+    KalmenoApp& operator=(const KalmenoApp&) = delete;
+
+    // Writes the three stores and the configuration to their files, whole, whether anything
+    // changed or not; running it again writes the same files. True when all four were written.
+    // The launcher calls it when it closes, and the destructor once more.
+    bool SaveAllData();
+
+    // What saving an invoice and the contractor dialog teach the stores, and the town lookup.
+    void DodajTowarDoBazy(const Towar& goods);
+    void DodajKontrahentaDoBazy(const Osoba& contractor);
+    void DodajKod(const KLString& code, const KLString& town);
+    bool ZnajdzKod(const KLString& code, KLString& town);
+
+    // The window registry. Each runs in the thread of the window that calls it.
+    void ShowNewWindow(const char* path);
+    void ShowTowarDataBase();
+    void ShowKontrahenciDataBase();
+    void OnHideDataBase(DataBaseWindow* window);
+    void ShowConfig();
+    void ShowArchiwum();
+    void MakeFakturaActive(FakturaWnd* window);
+    void MakeFakturaInactive(FakturaWnd* window);
+    FakturaWnd* GetCurrentFaktura();
+    // Posts to the current invoice window through its messenger: false, and nothing done,
+    // when there is none or it has closed meanwhile. The one safe way to reach that window
+    // from another window's thread.
+    bool PostToCurrentFaktura(const BMessage* message);
+
+    std::recursive_mutex dataLock;
+
+    FakturaWnd* currentFaktura;
+    BMessenger currentFakturaMessenger; // fails harmlessly once that window has closed
+    DataBaseWindow* towaryWindow;
+    DataBaseWindow* kontrahenciWindow;
+    DataBase usuniete; // receives the entries removed from the stores below; never saved
+    DataBase towary;
+    DataBase kontrahenci;
+    DataBase kodyPocztowe;
+    KLConfig config;
+    BMessage* printSettings; // the page set-up of the first print of the run
+};
+
+// The application object of the running program.
+KalmenoApp* Kalmeno();

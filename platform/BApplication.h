@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/BLooper.h"
+
+#include <string>
+
+class BWindow;
+
+// The application object. Its thread (the one that constructs it) becomes the toolkit thread:
+// Run() runs the event loop there and returns once a quit request has closed every window.
+// Its own messages (the quit request) are handled on that thread too.
+class BApplication : public BLooper {
+public:
+    explicit BApplication(const char* signature);
+    ~BApplication() override;
+
+    virtual void Run();
+    virtual void ReadyToRun();
+    void DispatchMessage(BMessage* message) override;
+    bool QuitRequested() override;
+    bool IsLooperThread() const override;
+
+    const char* Signature() const { return fSignature.c_str(); }
+    // Windows that have not started closing.
+    int32 CountWindows() const;
+    BWindow* WindowAt(int32 index) const;
+
+    // The toolkit thread's regular work: requests, own messages, the active window.
+    void ServeToolkitThread();
+
+private:
+    void StartQuit();
+
+    std::string fSignature;
+    bool fRunning = false;
+    bool fQuitting = false;
+    bool fQuitAccepted = false;
+    bool fAllAgreed = true;
+    int fPendingReplies = 0;
+};
+
+extern BApplication* be_app;

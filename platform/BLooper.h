@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/BMessage.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+// A message queue with one thread that handles the messages one at a time. Messages are
+// copied when posted; the looper owns and frees its copies after handling them.
+// Posting goes through the registry of live loopers (LooperRegistry), so posting to a looper
+// that is closing returns false and does nothing.
+class BLooper {
+public:
+    BLooper();
+    virtual ~BLooper();
+    BLooper(const BLooper&) = delete;
+    BLooper& operator=(const BLooper&) = delete;
+
+    bool PostMessage(const BMessage* message);
+    bool PostMessage(uint32 command);
+
+    virtual void DispatchMessage(BMessage* message);
+    virtual void MessageReceived(BMessage* message);
+    virtual bool QuitRequested();
+
+    // The message being handled, on the looper's own thread; null otherwise.
+    BMessage* CurrentMessage() const { return fCurrentMessage; }
+    // True on the thread that handles this looper's messages.
+    virtual bool IsLooperThread() const = 0;
+
+    // Registry handle of this looper (never 0).
+    int32 Token() const { return fToken; }
+
+    // Used by the registry, under its lock: queue a message the looper takes ownership of.
+    // Returns false when the looper no longer accepts messages.
+    bool Enqueue(std::unique_ptr<BMessage> message);
+    // True while messages wait or one is being handled (and the looper is running).
+    bool IsBusy() const;
+
+protected:
+    // Waits for the next message; null once the looper stops accepting and its queue is empty.
+    std::unique_ptr<BMessage> NextMessage();
+    // Takes the next message without waiting; null when there is none.
+    std::unique_ptr<BMessage> TakeMessage();
+    // Handles one message with CurrentMessage set and the busy state kept.
+    void Handle(std::unique_ptr<BMessage> message);
+    // Marks the looper as running (its messages count for idleness from now on).
+    void SetRunning(bool running);
+    // Stops accepting messages and drops the ones still queued.
+    void StopAccepting();
+    // The application's queue is served by the toolkit thread, which must be woken.
+    void SetWakesToolkit() { fWakesToolkit = true; }
+
+private:
+    const int32 fToken;
+    mutable std::mutex fQueueMutex;
+    std::condition_variable fQueueChanged;
+    std::deque<std::unique_ptr<BMessage>> fQueue;
+    bool fAccepting = true;
+    bool fRunning = false;
+    bool fHandling = false;
+    bool fWakesToolkit = false;
+    BMessage* fCurrentMessage = nullptr;
+};

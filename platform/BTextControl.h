@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/BControl.h"
+
+#include <memory>
+#include <string>
+
+class Fl_Input;
+
+// A labelled one-line text field: the label stands left of the divider, the entry right of it.
+// The message is sent on Enter and when the field loses the focus, each time only if the user
+// changed the text since the last time it was sent (or since SetText); the modification
+// message is sent on every change the user makes (typing, deleting, pasting). SetText sends
+// neither. A disabled control shows its text greyed and takes no input.
+class BTextControl : public BControl {
+public:
+    BTextControl(BRect frame, const char* name, const char* label, const char* text,
+                 BMessage* message, uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+                 uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
+    ~BTextControl() override;
+
+    // The text now shown. The pointer stays valid until the next Text() or SetText() call;
+    // use it on the window's thread.
+    const char* Text() const;
+    void SetText(const char* text);
+    // Takes ownership of the message (may be null).
+    void SetModificationMessage(BMessage* message);
+    BMessage* ModificationMessage() const { return fModification.get(); }
+    // Width of the label part. Without a call, it is the label's width plus a small gap
+    // (0 with no label), so the whole label shows.
+    void SetDivider(float divider);
+    float Divider() const;
+    void SetLabel(const char* label) override;
+
+    void Draw(BRect updateRect) override;
+    Fl_Widget* FocusWidget() const override;
+    void LayoutNative(int x, int y, int w, int h) override;
+
+    // Toolkit thread, from the entry:
+    void UserChanged();
+    void Commit();
+    Fl_Input* Entry() const { return fEntry; }
+
+protected:
+    void EnabledChanged(bool enabled) override;
+
+private:
+    float DefaultDivider() const;
+    int EntryHeight() const;
+
+    Fl_Input* fEntry;
+    std::unique_ptr<BMessage> fModification;
+    float fDivider;
+    bool fDividerSet = false;
+    bool fDirty = false;
+    mutable std::string fTextCopy;
+};

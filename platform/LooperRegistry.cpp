@@ -1,0 +1,134 @@
+#include "platform/LooperRegistry.h"
+
+#include "platform/BLooper.h"
+#include "platform/BMessage.h"
+#include "platform/BWindow.h"
+#include "platform/Toolkit.h"
+
+#include <map>
+#include <mutex>
+
+namespace platform::LooperRegistry {
+
+namespace {
+
+std::mutex gMutex;
+struct Entry {
+    BLooper* looper;
+    BWindow* window;
+};
+std::map<int32, Entry> gLoopers;
+std::mutex gThreadMutex;
+std::vector<std::thread> gThreads;
+int gRunningWindowThreads = 0;
+
+} // namespace
+
+void Add(BLooper* looper, BWindow* window)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    gLoopers[looper->Token()] = Entry{looper, window};
+}
+
+void Remove(BLooper* looper)
+{
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        gLoopers.erase(looper->Token());
+    }
+    NotifyIdleChange();
+}
+
+bool Post(int32 token, const BMessage& message)
+{
+    BLooper* target = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        auto it = gLoopers.find(token);
+        if (it == gLoopers.end())
+            return false;
+        target = it->second.looper;
+        // Queued while the registry is locked: the looper cannot leave meanwhile.
+        if (!target->Enqueue(std::make_unique<BMessage>(message)))
+            return false;
+    }
+    NoteActivity();
+    return true;
+}
+
+bool IsAlive(int32 token)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gLoopers.count(token) != 0;
+}
+
+std::vector<BWindow*> Windows()
+{
+    std::vector<BWindow*> windows;
+    std::lock_guard<std::mutex> lock(gMutex);
+    for (auto& [token, entry] : gLoopers)
+        if (entry.window != nullptr)
+            windows.push_back(entry.window);
+    return windows;
+}
+
+bool AllIdle()
+{
+    {
+        std::lock_guard<std::mutex> lock(gThreadMutex);
+        // A closing window is no longer registered, but its thread still has work.
+        int registeredRunning = 0;
+        std::lock_guard<std::mutex> lock2(gMutex);
+        for (auto& [token, entry] : gLoopers) {
+            if (entry.looper->IsBusy())
+                return false;
+            if (entry.window != nullptr && entry.window->HasThread())
+                ++registeredRunning;
+        }
+        if (registeredRunning != gRunningWindowThreads)
+            return false;
+    }
+    return PendingToolkitRequests() == 0;
+}
+
+void AddThread(std::thread thread)
+{
+    std::lock_guard<std::mutex> lock(gThreadMutex);
+    gThreads.push_back(std::move(thread));
+}
+
+void JoinFinishedThreads()
+{
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(gThreadMutex);
+        threads.swap(gThreads);
+    }
+    for (std::thread& t : threads)
+        if (t.joinable())
+            t.join();
+}
+
+void WindowThreadStarted()
+{
+    std::lock_guard<std::mutex> lock(gThreadMutex);
+    ++gRunningWindowThreads;
+}
+
+void WindowThreadFinished()
+{
+    {
+        std::lock_guard<std::mutex> lock(gThreadMutex);
+        --gRunningWindowThreads;
+    }
+    NotifyIdleChange();
+    WakeToolkit();
+}
+
+int RunningWindowThreads()
+{
+    std::lock_guard<std::mutex> lock(gThreadMutex);
+    return gRunningWindowThreads;
+}
+
+} // namespace platform::LooperRegistry

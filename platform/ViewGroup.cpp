@@ -1,0 +1,73 @@
+#include "platform/ViewGroup.h"
+
+#include "platform/BView.h"
+#include "platform/FltkDrawTarget.h"
+
+#include <FL/Fl.H>
+#include <FL/fl_draw.H>
+
+namespace platform {
+
+ViewGroup::ViewGroup(BView* view, int x, int y, int w, int h)
+    : Fl_Group(x, y, w, h), fView(view)
+{
+    end();
+    box(FL_NO_BOX);
+    clip_children(1);
+}
+
+void ViewGroup::resize(int x, int y, int w, int h)
+{
+    Fl_Widget::resize(x, y, w, h);
+}
+
+BView* ViewGroup::ViewOf(Fl_Widget* widget)
+{
+    for (Fl_Widget* w = widget; w != nullptr; w = w->parent())
+        if (auto* group = dynamic_cast<ViewGroup*>(w))
+            return group->View();
+    return nullptr;
+}
+
+int ViewGroup::handle(int event)
+{
+    switch (event) {
+    case FL_PUSH:
+    case FL_MOUSEWHEEL:
+    case FL_MOVE:
+    case FL_ENTER:
+    case FL_DND_ENTER:
+    case FL_DND_DRAG:
+        // Children scrolled outside the view must not take clicks meant for its neighbours.
+        if (!Fl::event_inside(this))
+            return 0;
+        break;
+    default:
+        break;
+    }
+    // Keys bubble up to the window, which handles Tab; FLTK's own arrow navigation is off.
+    int used = event == FL_KEYBOARD ? 0 : Fl_Group::handle(event);
+    if (used)
+        return used;
+    return fView->HandleNative(event);
+}
+
+void ViewGroup::draw()
+{
+    if (damage() & ~FL_DAMAGE_CHILD) {
+        fl_push_clip(x(), y(), w(), h());
+        rgb_color c = fView->ViewColor();
+        if (!(c == B_TRANSPARENT_COLOR)) {
+            fl_color(c.red, c.green, c.blue);
+            fl_rectf(x(), y(), w(), h());
+        }
+        FltkDrawTarget target(fView->DrawingOffset());
+        fView->fShown.Replay(target);
+        fView->DrawNative(x(), y(), w(), h());
+        fl_pop_clip();
+    }
+    // Draws every child after a full damage, else only the damaged ones; clipped to the view.
+    draw_children();
+}
+
+} // namespace platform

@@ -1,0 +1,212 @@
+// The platform's real input path: a demo process on an X server with a window manager, typed
+// into and clicked at through the X server (xdotool), reporting what its windows received.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A child process whose standard output is read line by line.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, bool readOutput)
+    {
+        int fds[2] = {-1, -1};
+        if (readOutput && pipe(fds) != 0)
+            return;
+        fPid = fork();
+        if (fPid == 0) {
+            if (readOutput) {
+                dup2(fds[1], 1);
+                close(fds[0]);
+                close(fds[1]);
+            }
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        if (readOutput) {
+            close(fds[1]);
+            fOut = fdopen(fds[0], "r");
+        }
+    }
+    ~Child()
+    {
+        if (fPid > 0 && !fReaped) {
+            kill(fPid, SIGTERM);
+            waitpid(fPid, nullptr, 0);
+        }
+        if (fOut)
+            fclose(fOut);
+    }
+
+    // Reads lines until one equals the expected line; false at the end of the output.
+    bool WaitForLine(const std::string& expected, std::vector<std::string>* seen = nullptr)
+    {
+        char buffer[4096];
+        while (fOut && fgets(buffer, sizeof buffer, fOut)) {
+            std::string line(buffer);
+            if (!line.empty() && line.back() == '\n')
+                line.pop_back();
+            if (seen)
+                seen->push_back(line);
+            if (line == expected)
+                return true;
+        }
+        return false;
+    }
+    int Wait()
+    {
+        int status = 0;
+        waitpid(fPid, &status, 0);
+        fReaped = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t fPid = -1;
+    FILE* fOut = nullptr;
+    bool fReaped = false;
+};
+
+// Runs a command and returns its standard output.
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    pclose(pipe);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+// Waits (on X events, not on time) until a window manager has announced itself.
+bool WaitForWindowManager()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    Window root = DefaultRootWindow(display);
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    XSelectInput(display, root, PropertyChangeMask);
+    auto present = [&] {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display, root, check, 0, 1, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data);
+        if (data)
+            XFree(data);
+        return count > 0;
+    };
+    while (!present()) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+    XCloseDisplay(display);
+    return true;
+}
+
+class PlatformE2ETest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+        wm = std::make_unique<Child>(std::vector<std::string>{"openbox", "--sm-disable"}, false);
+        ASSERT_TRUE(WaitForWindowManager());
+        demo = std::make_unique<Child>(std::vector<std::string>{KALMENO_DEMO}, true);
+        ASSERT_TRUE(demo->WaitForLine("activated 1"));
+        window = Shell("xdotool search --sync --onlyvisible --name 'Kalmeno demo'");
+        ASSERT_FALSE(window.empty());
+    }
+
+    // Clicks at a point of the window's content.
+    void ClickAt(int x, int y)
+    {
+        Shell("xdotool mousemove --sync --window " + window + " " + std::to_string(x) + " " +
+            std::to_string(y) + " click 1");
+    }
+
+    std::unique_ptr<Child> wm;
+    std::unique_ptr<Child> demo;
+    std::string window;
+};
+
+// Positions in the demo window: its background view starts 19 points down, under the menu.
+constexpr int kTop = 19;
+
+TEST_F(PlatformE2ETest, TypedPolishTextAndClicksArriveThroughTheXServer)
+{
+    ClickAt(200, kTop + 20);
+    Shell("xdotool type --delay 30 'Zażółć gęślą jaźń'");
+    Shell("xdotool key Return");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(demo->WaitForLine("commit pole Zażółć gęślą jaźń", &seen));
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                            [](const std::string& l) { return l.rfind("modified pole", 0) == 0; }),
+              17)
+        << "one modification per typed character";
+
+    // Tab moves on, and leaving a changed field commits it.
+    Shell("xdotool key Tab");
+    Shell("xdotool type --delay 30 'Łódź'");
+    Shell("xdotool key shift+Tab");
+    ASSERT_TRUE(demo->WaitForLine("commit drugie Łódź"));
+
+    ClickAt(65, kTop + 70);
+    ASSERT_TRUE(demo->WaitForLine("button"));
+    ClickAt(140, kTop + 70);
+    ASSERT_TRUE(demo->WaitForLine("check 1"));
+    // Row 2 of the list (rows are 14 high, inside a 2 point border).
+    ClickAt(40, kTop + 140 + 2 + 2 * 14 + 7);
+    ASSERT_TRUE(demo->WaitForLine("select 2"));
+}
+
+TEST_F(PlatformE2ETest, MenusWorkByMouseAndByShortcut)
+{
+    ClickAt(15, 9);
+    Shell("xdotool key Down Return");
+    ASSERT_TRUE(demo->WaitForLine("menu Witaj"));
+    Shell("xdotool key ctrl+w");
+    ASSERT_TRUE(demo->WaitForLine("menu Zamknij"));
+    ASSERT_TRUE(demo->WaitForLine("end"));
+    EXPECT_EQ(demo->Wait(), 0);
+}
+
+TEST_F(PlatformE2ETest, ActivationFollowsTheWindowManagerAndTheCloseBoxAsksFirst)
+{
+    Child other({"xlogo"}, false);
+    const std::string logo = Shell("xdotool search --sync --onlyvisible --class xlogo");
+    ASSERT_FALSE(logo.empty());
+    Shell("xdotool windowactivate --sync " + logo);
+    ASSERT_TRUE(demo->WaitForLine("activated 0"));
+    ClickAt(400, kTop + 400);
+    ASSERT_TRUE(demo->WaitForLine("activated 1"));
+    // The window manager's close (Alt+F4 in openbox) is the close box.
+    Shell("xdotool key --window " + window + " alt+F4");
+    ASSERT_TRUE(demo->WaitForLine("quit requested"));
+    ASSERT_TRUE(demo->WaitForLine("end"));
+    EXPECT_EQ(demo->Wait(), 0);
+}
+
+} // namespace

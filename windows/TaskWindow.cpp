@@ -1,0 +1,76 @@
+#include "windows/TaskWindow.h"
+
+#include "core/CommandCodes.h"
+#include "core/KalmenoApp.h"
+#include "platform/BButton.h"
+#include "platform/BView.h"
+
+namespace {
+
+struct LauncherButton {
+    const char* name;
+    const char* label;
+    BRect frame;
+    uint32 command;
+};
+
+// Three groups, invoices, stores, configuration and exit: 5 points apart within a group, 15
+// between groups.
+constexpr LauncherButton kButtons[] = {
+    {"nowafaktura", "Nowa faktura", BRect(0, 0, 140, 20), MSG_NEW_INVOICE},
+    {"archiwum", "Archiwum faktur", BRect(0, 25, 140, 45), MSG_SHOW_ARCHIVE},
+    {"towary", "Towary/Usługi", BRect(0, 60, 140, 80), MSG_SHOW_GOODS},
+    {"kontrahenci", "Kontrahenci", BRect(0, 85, 140, 105), MSG_SHOW_CONTRACTORS},
+    {"konfiguracja", "Konfiguracja", BRect(0, 120, 140, 140), MSG_SHOW_CONFIG},
+    {"wyjscie", "Wyjście", BRect(0, 145, 140, 165), MSG_QUIT},
+};
+
+} // namespace
+
+TaskWindow::TaskWindow()
+    : BWindow(BRect(20, 60, 160, 230), "Kalmeno 0.6.1", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+              B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_ZOOMABLE) {
+    BView* widoczek = new BView(BRect(0, 0, 140, 170), "widoczek", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+    widoczek->SetViewColor(210, 210, 210, 255);
+    for (const LauncherButton& button : kButtons)
+        widoczek->AddChild(new BButton(button.frame, button.name, button.label,
+                                       new BMessage(button.command), B_FOLLOW_LEFT | B_FOLLOW_TOP,
+                                       B_WILL_DRAW | B_NAVIGABLE));
+    AddChild(widoczek);
+}
+
+void TaskWindow::MessageReceived(BMessage* message) {
+    KalmenoApp* app = Kalmeno();
+    switch (message->what) {
+    case MSG_QUIT:
+        // The same path as the close box; the window stays open until the application's quit
+        // request closes it.
+        QuitRequested();
+        break;
+    case MSG_NEW_INVOICE:
+        app->ShowNewWindow(nullptr);
+        break;
+    case MSG_SHOW_GOODS:
+        app->ShowTowarDataBase();
+        break;
+    case MSG_SHOW_CONTRACTORS:
+        app->ShowKontrahenciDataBase();
+        break;
+    case MSG_SHOW_CONFIG:
+        app->ShowConfig();
+        break;
+    case MSG_SHOW_ARCHIVE:
+        app->ShowArchiwum();
+        break;
+    default:
+        break;
+    }
+}
+
+// Runs twice after "Wyjście" (the button, then the application's quit request asking every
+// window); saving again writes the same files, and the second quit request is dropped.
+bool TaskWindow::QuitRequested() {
+    Kalmeno()->SaveAllData();
+    be_app->PostMessage(B_QUIT_REQUESTED);
+    return true;
+}

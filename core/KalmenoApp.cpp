@@ -65,16 +65,21 @@ KalmenoApp::KalmenoApp()
 
 // The launcher saves before the application asks the other windows to close, and a window may
 // still write while it closes (a goods dialog applies its edits) or have typing of its own not
-// yet handled: so everything is saved once more here, when every window is gone. Then the
-// members go in reverse order: the configuration, the three stores, and last the
+// yet handled: so everything is saved once more here, when every window is gone. No window
+// thread is left to share the data with, so this, on the toolkit thread, takes no lock. Then
+// the members go in reverse order: the configuration, the three stores, and last the
 // removed-entries store with every entry moved into it, which windows may have used until now.
 KalmenoApp::~KalmenoApp() {
-    SaveAllData();
+    WriteFiles();
     delete printSettings;
 }
 
 bool KalmenoApp::SaveAllData() {
     Guard guard(dataLock);
+    return WriteFiles();
+}
+
+bool KalmenoApp::WriteFiles() {
     bool saved = true;
     for (const StoreFile& file : kStoreFiles)
         saved = (this->*file.store).SaveToFile(file.path, file.magic, kStoreVersion) && saved;

@@ -25,9 +25,11 @@ class Towar;
 //  - it is held for a whole operation, so that what belongs together stays together (taking
 //    the next invoice number and increasing it is one operation); it is recursive, so a whole
 //    operation may call the store operations below;
-//  - window threads take it; the toolkit thread never does;
-//  - it is never held while waiting for another thread: no window is created, shown, locked
-//    or closed and no control is touched while holding it (those wait for the toolkit thread).
+//  - window threads take it; the toolkit thread never does (start-up and the last save in the
+//    destructor run there while no window thread exists);
+//  - it is never held while waiting for another thread: no window is created, shown or locked
+//    and no control is touched while holding it (those wait for the toolkit thread); posting
+//    a message, which never waits, is fine.
 class KalmenoApp : public BApplication {
 public:
     KalmenoApp();
@@ -37,7 +39,7 @@ public:
 
     // Writes the three stores and the configuration to their files, whole, whether anything
     // changed or not; running it again writes the same files. True when all four were written.
-    // The launcher calls it when it closes, and the destructor once more.
+    // The launcher calls it when it closes; the destructor writes the files once more.
     bool SaveAllData();
 
     // What saving an invoice and the contractor dialog teach the stores, and the town lookup.
@@ -55,6 +57,8 @@ public:
     void ShowArchiwum();
     void MakeFakturaActive(FakturaWnd* window);
     void MakeFakturaInactive(FakturaWnd* window);
+    // The current invoice window, to compare with or to test for none; it may close at any
+    // moment, so it is reached only through PostToCurrentFaktura.
     FakturaWnd* GetCurrentFaktura();
     // Posts to the current invoice window through its messenger: false, and nothing done,
     // when there is none or it has closed meanwhile. The one safe way to reach that window
@@ -73,6 +77,10 @@ public:
     DataBase kodyPocztowe;
     KLConfig config;
     BMessage* printSettings; // the page set-up of the first print of the run
+
+private:
+    // The shut-down save itself; the caller makes sure no other thread uses the data.
+    bool WriteFiles();
 };
 
 // The application object of the running program.

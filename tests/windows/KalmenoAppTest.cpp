@@ -186,7 +186,7 @@ TEST_F(KalmenoAppTest, QuitWithoutAnyChangeRewritesAllFourFilesWithTheSameConten
 
     KalmenoRun program;
     ASSERT_TRUE(PressWyjscie(program));
-    ASSERT_TRUE(program.WaitEnded());
+    program.WaitEnded();
 
     for (size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(ReadFile(files[i]), before[i]) << files[i];
@@ -213,7 +213,7 @@ TEST_F(KalmenoAppTest, AStoreFileOfAnotherKindStartsEmptyAndIsOverwrittenAtQuit)
         EXPECT_EQ(program.app->kontrahenci.count, 1) << "the other stores load as usual";
     }
     ASSERT_TRUE(PressWyjscie(program));
-    ASSERT_TRUE(program.WaitEnded());
+    program.WaitEnded();
 
     EXPECT_EQ(ReadFile(kGoodsFile), StoreFile("DB_T", {}));
     EXPECT_EQ(ReadFile(kGoodsFile).size(), 16u);
@@ -238,7 +238,7 @@ TEST_F(KalmenoAppTest, ARemovedEntryIsAbsentFromTheFileAfterQuitAndStaysUsableUn
         EXPECT_STREQ(removed->name.data, "Papier A4");
     }
     ASSERT_TRUE(PressWyjscie(program));
-    ASSERT_TRUE(program.WaitEnded());
+    program.WaitEnded();
 
     EXPECT_EQ(ReadFile(kGoodsFile), StoreFile("DB_T", {kUsluga}));
 }
@@ -278,7 +278,8 @@ TEST_F(KalmenoAppTest, WyjscieAndTheCloseBoxBothSaveEverythingAndEndTheProgram) 
         ASSERT_EQ(harness::Windows().size(), 2u);
 
         ASSERT_TRUE(c.close(program));
-        ASSERT_TRUE(program.WaitEnded()) << "the program did not end";
+        program.WaitEnded();
+        EXPECT_TRUE(harness::Windows().empty());
 
         KLConfig saved;
         ASSERT_TRUE(saved.LoadFromFile(kConfigFile.c_str()));
@@ -317,7 +318,7 @@ TEST_F(KalmenoAppTest, WhatAWindowWritesWhileTheQuitClosesItIsSavedToo) {
     harness::WaitIdle();
 
     ASSERT_TRUE(PressWyjscie(program));
-    ASSERT_TRUE(program.WaitEnded());
+    program.WaitEnded();
 
     KLConfig saved;
     ASSERT_TRUE(saved.LoadFromFile(kConfigFile.c_str()));

@@ -71,16 +71,13 @@ public:
     KalmenoRun(const KalmenoRun&) = delete;
     KalmenoRun& operator=(const KalmenoRun&) = delete;
 
-    // Waits for the program to end after it was asked to quit: its loop has returned and the
-    // application object is destroyed. False (and the program is left running) when windows
-    // are still open after everything settled, since the loop cannot return then.
-    bool WaitEnded() {
-        harness::WaitIdle();
-        if (!harness::Windows().empty())
-            return false;
+    // Waits for the program to end after it was asked to quit: its loop has returned (every
+    // window has closed) and the application object is destroyed. A program that does not
+    // end shows as the test's timeout. (The harness's WaitIdle is no help here: it does not
+    // settle once the application is gone.)
+    void WaitEnded() {
         loop.join();
         app = nullptr;
-        return true;
     }
 
     BWindow* Launcher() const { return harness::FindWindow("Kalmeno 0.6.1"); }

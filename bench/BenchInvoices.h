@@ -4,6 +4,7 @@
 #include <string>
 
 #include "invoice/Faktura.h"
+#include "tests/support/SampleInvoice.h"
 
 // A typical invoice of the benchmarks: the seller and buyer filled in, lines of goods at the
 // usual rates, with discounts on some of them.
@@ -15,12 +16,9 @@ inline void FillBenchInvoice(Faktura& f, int number, int lines) {
     f.issueDate = KLString("05.01.2004");
     f.saleDate = KLString("05.01.2004");
     f.paymentMethod = KLString("Przelew, termin: 19.01.2004");
+    FillSampleSeller(f.seller);
+    // The full company name and account number, as long as on a real invoice.
     f.seller.name = KLString("Firma Kowalski Sp. z o.o.");
-    f.seller.address = KLString("ul. Długa 5");
-    f.seller.postalCode = KLString("30-001");
-    f.seller.town = KLString("Kraków");
-    f.seller.idNumber = KLString("677-00-00-000");
-    f.seller.bank = KLString("PKO BP");
     f.seller.accountNumber = KLString("12 3456 7890 0000 0000 1234");
     std::snprintf(text, sizeof text, "Hurtownia nr %i", number % 500);
     f.buyer.name = KLString(text);

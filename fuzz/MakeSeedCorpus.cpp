@@ -10,6 +10,7 @@
 #include "data/KodPocztowy.h"
 #include "data/StoreOperations.h"
 #include "invoice/Faktura.h"
+#include "tests/support/SampleInvoice.h"
 
 namespace {
 
@@ -19,37 +20,13 @@ std::string Path(const char* target, const char* name) {
     return root + "/" + target + "/" + name;
 }
 
-Sprzedaz* Line(const char* name, const char* price, const char* unit, const char* rate,
-               const char* quantity, const char* discount) {
-    Sprzedaz* line = new Sprzedaz();
-    line->name = KLString(name);
-    line->price = Waluta(KLString(price));
-    line->unit = KLString(unit);
-    line->vatRateText = KLString(rate);
-    line->quantity = Waluta(KLString(quantity));
-    line->discount = Waluta(KLString(discount));
-    return line;
-}
-
+// The sample invoice of the tests, paid by transfer to another buyer, with a third line.
 void FillInvoice(Faktura& f) {
-    f.number = KLString("00012/2004");
-    f.placeOfIssue = KLString("Kraków");
-    f.issueDate = KLString("05.01.2004");
+    FillSampleInvoice(f);
     f.saleDate = KLString("05.01.2004");
     f.paymentMethod = KLString("Przelew, termin: 19.01.2004");
-    f.seller.name = KLString("Firma Kowalski");
-    f.seller.address = KLString("ul. Długa 5");
-    f.seller.postalCode = KLString("30-001");
-    f.seller.town = KLString("Kraków");
-    f.seller.idNumber = KLString("677-00-00-000");
-    f.seller.bank = KLString("PKO BP");
-    f.seller.accountNumber = KLString("12 3456 7890");
     f.buyer.name = KLString("Hurtownia Żak");
-    f.buyer.postalCode = KLString("00-950");
-    f.buyer.town = KLString("Warszawa");
-    f.lines[0] = Line("Papier A4", "12,50", "szt.", "22", "3", "0");
-    f.lines[1] = Line("Usługa", "100", "godz.", "zw", "2,5", "-5");
-    f.lines[2] = Line("Toner", "249,99", "szt.", "7", "1", "15");
+    f.lines[2] = NewLine("Toner", "249,99", "szt.", "7", "1", "15");
     f.lineCount = 3;
 }
 
@@ -59,7 +36,7 @@ bool Invoices() {
     FillInvoice(full);
     Faktura one;
     one.number = KLString("1/2005");
-    one.lines[0] = Line("x", "0,01", "kg", "22%", "0,5", "100");
+    one.lines[0] = NewLine("x", "0,01", "kg", "22%", "0,5", "100");
     one.lineCount = 1;
     return empty.SaveToFile(Path("faktura", "empty.fvt").c_str()) &&
            full.SaveToFile(Path("faktura", "three-lines.fvt").c_str()) &&

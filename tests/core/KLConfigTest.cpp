@@ -1,6 +1,7 @@
 #include "core/KLConfig.h"
 
-#include "tests/data/ScratchDirectory.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -39,7 +40,7 @@ protected:
     }
     void TearDown() override { ASSERT_EQ(chdir(previous.c_str()), 0); }
 
-    ScratchDirectory dir;
+    TempDir dir;
     std::string previous;
 };
 
@@ -65,7 +66,7 @@ TEST_F(KLConfigInWorkingDirectory, DefaultConfigurationIs116Bytes) {
 }
 
 TEST(KLConfig, EveryMemberSurvivesSaveAndLoad) {
-    ScratchDirectory dir;
+    TempDir dir;
     const std::string path = dir.File("config.dat");
     KLConfig config;
     config.fNum = 12345;
@@ -101,7 +102,7 @@ TEST(KLConfig, EveryMemberSurvivesSaveAndLoad) {
 }
 
 TEST(KLConfig, ItemsLoadInAnyOrderAndMissingOnesStay) {
-    ScratchDirectory dir;
+    TempDir dir;
     const std::string path = dir.File("config.dat");
     const struct {
         const char* what;
@@ -135,7 +136,7 @@ TEST(KLConfig, ItemsLoadInAnyOrderAndMissingOnesStay) {
 }
 
 TEST(KLConfig, ForeignFilesChangeNothing) {
-    ScratchDirectory dir;
+    TempDir dir;
     const std::string path = dir.File("config.dat");
     const std::string body = "fNum" + Word(77) + Item("sNaz", "Firma");
     for (const std::string& bytes : {DataFile("conf", 2, body), DataFile("conf", 0, body),
@@ -148,7 +149,7 @@ TEST(KLConfig, ForeignFilesChangeNothing) {
 }
 
 TEST(KLConfig, UnknownItemStopsLoadKeepingWhatWasRead) {
-    ScratchDirectory dir;
+    TempDir dir;
     const std::string path = dir.File("config.dat");
     const std::string body = "fNum" + Word(8) + Item("sNaz", "Firma") + Item("sAdr", "Polna 1") +
                              "xxxx" + Item("sKdP", "00-950") + "dTow" + Word(0);
@@ -166,7 +167,7 @@ TEST(KLConfig, UnknownItemStopsLoadKeepingWhatWasRead) {
 // word never turns the next invoice number or a switch into 0. Every cut of a saved file is
 // tried; only the whole body loads true.
 TEST(KLConfig, CutBodyNeverZeroesMembers) {
-    ScratchDirectory dir;
+    TempDir dir;
     const std::string path = dir.File("config.dat");
     const std::string body = DefaultBody();
     for (size_t cut = 0; cut <= body.size(); ++cut) {

@@ -1,6 +1,7 @@
 #include "data/DataBase.h"
 
-#include "tests/data/ScratchDirectory.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
 
 #include "tests/data/NotatkaEntry.h"
 
@@ -154,7 +155,7 @@ TEST(DataBase, PrototypeMakesNewEntriesAndGivesAddMessage) {
 }
 
 TEST(DataBase, EmptyStoreFileIsSixteenBytes) {
-    ScratchDirectory dir;
+    TempDir dir;
     const std::string path = dir.File("towary.dat");
     DataBase store;
     ASSERT_TRUE(store.SaveToFile(path.c_str(), Tag("DB_T"), 1));
@@ -168,7 +169,7 @@ TEST(DataBase, EmptyStoreFileIsSixteenBytes) {
 }
 
 TEST(DataBase, SavedEntriesComeBackInOrderAfterExisting) {
-    ScratchDirectory dir;
+    TempDir dir;
     const std::string path = dir.File("kontrahenci.dat");
     DataBase store;
     Fill(store, "AB");
@@ -187,7 +188,7 @@ TEST(DataBase, SavedEntriesComeBackInOrderAfterExisting) {
 }
 
 TEST(DataBase, FilesThatLoadNothing) {
-    ScratchDirectory dir;
+    TempDir dir;
     const std::string path = dir.File("s.dat");
     const std::string records = NotatkaRecord("A", "") + NotatkaRecord("B", "");
     const struct {
@@ -214,7 +215,7 @@ TEST(DataBase, FilesThatLoadNothing) {
 }
 
 TEST(DataBase, RecordsAfterCountAreIgnored) {
-    ScratchDirectory dir;
+    TempDir dir;
     const std::string path = dir.File("s.dat");
     WriteBytes(path,
                DataFile("DB_T", 1, Word(1) + NotatkaRecord("A", "") + NotatkaRecord("B", "")));
@@ -228,7 +229,7 @@ TEST(DataBase, RecordsAfterCountAreIgnored) {
 // body, and a record the body holds nothing for adds no entry. A record cut inside keeps what
 // it read.
 TEST(DataBase, CountLargerThanRecordsStopsAtEndOfBody) {
-    ScratchDirectory dir;
+    TempDir dir;
     const std::string path = dir.File("s.dat");
     const std::string first = NotatkaRecord("Papier", "ryza");
     const std::string second = NotatkaRecord("Toner", "");
@@ -251,7 +252,7 @@ TEST(DataBase, CountLargerThanRecordsStopsAtEndOfBody) {
 }
 
 TEST(DataBase, SaveReportsFailedWrite) {
-    ScratchDirectory dir;
+    TempDir dir;
     WriteBytes(dir.File("plik"), "x");
     DataBase store;
     Fill(store, "A");

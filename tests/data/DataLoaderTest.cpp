@@ -1,7 +1,8 @@
 #include "data/DataLoader.h"
 #include "data/DataSaver.h"
 
-#include "tests/data/ScratchDirectory.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -25,7 +26,7 @@ void ReadEverything(DataLoader& loader) {
 }
 
 TEST(DataLoader, ReadsWordsAndTextsSavedBySaver) {
-    ScratchDirectory dir;
+    TempDir dir;
     const std::string path = dir.File("f.fvt");
     DataSaver saver;
     saver.AddDword(Tag("fNum"));
@@ -52,7 +53,7 @@ TEST(DataLoader, ReadsWordsAndTextsSavedBySaver) {
 }
 
 TEST(DataLoader, VersionIsLeftToCaller) {
-    ScratchDirectory dir;
+    TempDir dir;
     WriteBytes(dir.File("v.dat"), DataFile("conf", 7, Word(3)));
     DataLoader loader;
     ASSERT_TRUE(loader.Load(Tag("conf"), dir.File("v.dat").c_str()));
@@ -61,7 +62,7 @@ TEST(DataLoader, VersionIsLeftToCaller) {
 }
 
 TEST(DataLoader, TextEndsAtNulButPositionMovesPastAllBytes) {
-    ScratchDirectory dir;
+    TempDir dir;
     WriteBytes(dir.File("n.dat"),
                DataFile("DB_T", 1, Item("tNaz", std::string("ab\0cd", 5)) + Word(42)));
     DataLoader loader;
@@ -77,7 +78,7 @@ TEST(DataLoader, TextEndsAtNulButPositionMovesPastAllBytes) {
 // Files that are refused whole: missing, foreign, not a file, cut inside the header, or
 // announcing a body longer than the file holds (nothing is allocated for those).
 TEST(DataLoader, RefusedFilesLeaveLoaderEmpty) {
-    ScratchDirectory dir;
+    TempDir dir;
     const std::string body = Word(1) + Item("tNaz", "Papier") + "tEND";
     const struct {
         const char* what;
@@ -112,7 +113,7 @@ TEST(DataLoader, RefusedFilesLeaveLoaderEmpty) {
 
 // Bytes after the body are not part of it.
 TEST(DataLoader, BytesAfterBodyAreIgnored) {
-    ScratchDirectory dir;
+    TempDir dir;
     WriteBytes(dir.File("t.dat"), DataFile("DB_T", 1, Word(5)) + "garbage");
     DataLoader loader;
     ASSERT_TRUE(loader.Load(Tag("DB_T"), dir.File("t.dat").c_str()));
@@ -124,7 +125,7 @@ TEST(DataLoader, BytesAfterBodyAreIgnored) {
 // Reading past the end yields 0 or an empty text and moves the position to the end, so
 // every read loop stops; no byte outside the body is touched.
 TEST(DataLoader, ReadsPastEndYieldNothingAndStopAtEnd) {
-    ScratchDirectory dir;
+    TempDir dir;
     const struct {
         const char* what;
         std::string body;
@@ -162,7 +163,7 @@ TEST(DataLoader, ReadsPastEndYieldNothingAndStopAtEnd) {
 // Every prefix of a valid file and every single damaged byte: the load either refuses the
 // file or hands out only what the body holds (the sanitizer build catches any stray read).
 TEST(DataLoader, TruncatedAndDamagedFilesNeverReadOutsideBody) {
-    ScratchDirectory dir;
+    TempDir dir;
     const std::string body = Word(2) + Item("tNaz", "Zeszyt A4") + Item("tJed", "szt.") + "tEND" +
                              Item("tNaz", "Długopis") + "tEND";
     const std::string valid = DataFile("DB_T", 1, body);

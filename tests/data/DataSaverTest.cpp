@@ -1,6 +1,7 @@
 #include "data/DataSaver.h"
 
-#include "tests/data/ScratchDirectory.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -32,14 +33,14 @@ TEST(DataSaver, ItemsAreBigEndianWordsAndTaggedTexts) {
 }
 
 TEST(DataSaver, EmptyBodyMakesTwelveByteFile) {
-    ScratchDirectory dir;
+    TempDir dir;
     DataSaver saver;
     ASSERT_TRUE(saver.SaveToFile(Tag("DB_T"), 1, dir.File("t.dat").c_str()));
     EXPECT_EQ(ReadBytes(dir.File("t.dat")), std::string("DB_T") + Word(1) + Word(0));
 }
 
 TEST(DataSaver, SaveReplacesOldFileWholeAndLeavesNoTemporary) {
-    ScratchDirectory dir;
+    TempDir dir;
     const std::string path = dir.File("config.dat");
     WriteBytes(path, std::string(5000, 'x'));
     chmod(path.c_str(), 0640);
@@ -102,7 +103,7 @@ TEST(DataSaver, ReallocOnlyEnlargesToExactSize) {
 // Paths where no file can be created, even for root: the save reports false and creates
 // nothing. A read-only directory stops only an unprivileged user, so it joins the table then.
 TEST(DataSaver, SaveWhereNoFileCanBeCreatedReturnsFalse) {
-    ScratchDirectory dir;
+    TempDir dir;
     WriteBytes(dir.File("plik"), "not a directory");
     ASSERT_EQ(mkdir(dir.File("ro").c_str(), 0755), 0);
     std::vector<std::string> paths = {dir.File("plik/config.dat"), dir.File("brak/config.dat"), ""};
@@ -123,7 +124,7 @@ TEST(DataSaver, SaveWhereNoFileCanBeCreatedReturnsFalse) {
 // The temporary name is longer than the file's own: a target whose name is just within the
 // limit cannot get a temporary, and the old file must stay as it was.
 TEST(DataSaver, SaveThatCannotStartLeavesOldFile) {
-    ScratchDirectory dir;
+    TempDir dir;
     const std::string path = dir.File(std::string(250, 'f'));
     const std::string old = DataFile("conf", 1, Item("sNaz", "Stara firma"));
     WriteBytes(path, old);
@@ -140,7 +141,7 @@ TEST(DataSaver, SaveThatCannotStartLeavesOldFile) {
 // each write fails with EFBIG) in the header, inside it, or in the body.
 TEST(DataSaver, FullDiskLeavesOldFileByteIdentical) {
     for (const rlim_t limit : {rlim_t(0), rlim_t(5), rlim_t(12), rlim_t(4096)}) {
-        ScratchDirectory dir;
+        TempDir dir;
         const std::string path = dir.File("towary.dat");
         const std::string old = DataFile("DB_T", 1, Word(1) + Item("tNaz", "Papier") + "tEND");
         WriteBytes(path, old);

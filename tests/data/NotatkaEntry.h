@@ -3,6 +3,7 @@
 #include "data/DataLoader.h"
 #include "data/DataSaver.h"
 #include "data/DatabaseEntry.h"
+#include "tests/support/FileBytes.h"
 
 // A test-only record kind shaped like the real ones: two tagged texts and an end marker.
 // It counts the live entries so that the tests see which entries a store destroys.

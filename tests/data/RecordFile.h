@@ -3,7 +3,7 @@
 #include "data/DataIO.h"
 #include "data/DataLoader.h"
 #include "data/DataSaver.h"
-#include "tests/invoice/TempDir.h"
+#include "tests/support/TempDir.h"
 
 // A tagged data file made from a saver's body and opened again by a loader, so a record can be
 // written with SaveToFile and read back with LoadFromFile as a store or an invoice does.

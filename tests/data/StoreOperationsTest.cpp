@@ -9,7 +9,7 @@
 #include "data/StoreOperations.h"
 #include "data/Towar.h"
 #include "invoice/Sprzedaz.h"
-#include "tests/invoice/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
 #include "data/DataIO.h"
 #include "data/DataSaver.h"
 #include "invoice/Faktura.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/SampleInvoice.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -19,40 +21,6 @@ std::string Fixture(const char* name) {
 
 std::string Figures(const Waluta& w) {
     return w.ToString(false).data;
-}
-
-Sprzedaz* NewLine(const char* name, const char* price, const char* unit, const char* rate,
-                  const char* quantity, const char* discount) {
-    Sprzedaz* line = new Sprzedaz();
-    line->name = KLString(name);
-    line->price = Waluta(KLString(price));
-    line->unit = KLString(unit);
-    line->vatRateText = KLString(rate);
-    line->quantity = Waluta(KLString(quantity));
-    line->discount = Waluta(KLString(discount));
-    return line;
-}
-
-// The invoice of the fixture small.fvt.
-void FillSmall(Faktura& f) {
-    f.number = KLString("00012/2004");
-    f.placeOfIssue = KLString("Kraków");
-    f.issueDate = KLString("05.01.2004");
-    f.saleDate = KLString("04.01.2004");
-    f.paymentMethod = KLString("Gotówka");
-    f.seller.name = KLString("Firma Kowalski");
-    f.seller.address = KLString("ul. Długa 5");
-    f.seller.postalCode = KLString("30-001");
-    f.seller.town = KLString("Kraków");
-    f.seller.idNumber = KLString("677-00-00-000");
-    f.seller.bank = KLString("PKO BP");
-    f.seller.accountNumber = KLString("12 3456 7890");
-    f.buyer.name = KLString("Firma");
-    f.buyer.postalCode = KLString("00-950");
-    f.buyer.town = KLString("Warszawa");
-    f.lines[0] = NewLine("Papier A4", "12,50", "szt.", "22", "3", "0");
-    f.lines[1] = NewLine("Usługa", "100", "godz.", "zw", "2,5", "-5");
-    f.lineCount = 2;
 }
 
 // Slots 0 to lineCount - 1 filled, all others empty, at most 1000 lines.
@@ -116,9 +84,9 @@ struct Body {
 TEST(FakturaFile, WritesTheFixtureByteForByte) {
     TempDir dir;
     Faktura f;
-    FillSmall(f);
+    FillSampleInvoice(f);
     ASSERT_TRUE(f.SaveToFile(dir.File("a.fvt").c_str()));
-    const std::vector<unsigned char> expected = ReadBytes(Fixture("small.fvt"));
+    const std::string expected = ReadBytes(Fixture("small.fvt"));
     ASSERT_FALSE(expected.empty()) << Fixture("small.fvt");
     EXPECT_EQ(ReadBytes(dir.File("a.fvt")), expected);
 }
@@ -133,14 +101,14 @@ TEST(FakturaFile, ReadsTheFixture) {
     EXPECT_STREQ(loaded.GetDescription().data,
                  "00012/2004   05.01.2004   Nabywca: Firma,   kwota zł: 308,25");
     Faktura built;
-    FillSmall(built);
+    FillSampleInvoice(built);
     ExpectSameInvoice(loaded, built);
 }
 
 TEST(FakturaFile, RoundTrips) {
     TempDir dir;
     Faktura f;
-    FillSmall(f);
+    FillSampleInvoice(f);
     f.lines[2] = NewLine("", "0,01", "", "", "-1", "100");
     f.lines[3] = NewLine("Żółć \"&*/:;?\\|", "21474836,47", "kg", "22%", "0,1", "33,33");
     f.lineCount = 4;
@@ -155,7 +123,7 @@ TEST(FakturaFile, InvoiceWithoutLines) {
     TempDir dir;
     Faktura f;
     ASSERT_TRUE(f.SaveToFile(dir.File("a.fvt").c_str()));
-    const std::vector<unsigned char> bytes = ReadBytes(dir.File("a.fvt"));
+    const std::string bytes = ReadBytes(dir.File("a.fvt"));
     // 5 empty texts, 2 marked records of 7 empty texts and an end word, fIlT and 0.
     EXPECT_EQ(bytes.size(), 12u + 5 * 8 + 2 * (4 + 7 * 8 + 4) + 8);
     Faktura back;
@@ -182,9 +150,9 @@ TEST(FakturaFile, WritesOnlyTheLinesThatAreThere) {
 TEST(FakturaFile, RefusesOtherVersionsAndKinds) {
     TempDir dir;
     Faktura f;
-    FillSmall(f);
+    FillSampleInvoice(f);
     ASSERT_TRUE(f.SaveToFile(dir.File("good.fvt").c_str()));
-    std::vector<unsigned char> bytes = ReadBytes(dir.File("good.fvt"));
+    std::string bytes = ReadBytes(dir.File("good.fvt"));
     const struct {
         const char* name;
         unsigned magic;
@@ -195,8 +163,8 @@ TEST(FakturaFile, RefusesOtherVersionsAndKinds) {
     };
     for (const auto& c : cases) {
         for (int i = 0; i < 4; ++i) {
-            bytes[i] = static_cast<unsigned char>(c.magic >> (24 - 8 * i));
-            bytes[4 + i] = static_cast<unsigned char>(c.version >> (24 - 8 * i));
+            bytes[i] = char(c.magic >> (24 - 8 * i));
+            bytes[4 + i] = char(c.version >> (24 - 8 * i));
         }
         WriteBytes(dir.File(c.name), bytes);
         Faktura back;
@@ -303,11 +271,11 @@ TEST(FakturaFile, ThousandLines) {
 // reads outside the file, and leaves an invoice whose lines are compact.
 TEST(FakturaFile, DamagedBytesNeverBreakTheInvoice) {
     TempDir dir(TempDir::Memory);
-    const std::vector<unsigned char> good = ReadBytes(Fixture("small.fvt"));
+    const std::string good = ReadBytes(Fixture("small.fvt"));
     ASSERT_GT(good.size(), 12u);
     const std::string path = dir.File("damaged.fvt");
     int loaded = 0;
-    auto check = [&](const std::vector<unsigned char>& bytes) {
+    auto check = [&](const std::string& bytes) {
         WriteBytes(path, bytes);
         Faktura f;
         if (f.LoadFromFile(path.c_str()))
@@ -317,17 +285,17 @@ TEST(FakturaFile, DamagedBytesNeverBreakTheInvoice) {
         f.ContainsString(KLString("x"));
     };
     for (size_t size = 0; size < good.size(); ++size) {
-        check(std::vector<unsigned char>(good.begin(), good.begin() + std::ptrdiff_t(size)));
+        check(good.substr(0, size));
         if (HasFatalFailure())
             return;
     }
     EXPECT_EQ(loaded, 0); // a truncated file is shorter than its header says
     for (size_t at = 0; at < good.size(); ++at) {
-        std::vector<unsigned char> bytes = good;
+        std::string bytes = good;
         for (int value = 0; value < 256; ++value) {
-            if (value == good[at])
+            if (value == static_cast<unsigned char>(good[at]))
                 continue;
-            bytes[at] = static_cast<unsigned char>(value);
+            bytes[at] = char(value);
             check(bytes);
             if (HasFatalFailure())
                 return;
@@ -359,7 +327,7 @@ TEST(FakturaFile, ArchiveNameFollowsTheNumber) {
 TEST(FakturaFile, SaveSelfWritesIntoTheArchive) {
     WorkingDir cwd;
     Faktura f;
-    FillSmall(f);
+    FillSampleInvoice(f);
     ASSERT_TRUE(f.SaveSelf());
     f.paymentMethod = KLString("Karta");
     ASSERT_TRUE(f.SaveSelf()); // the same number replaces the file

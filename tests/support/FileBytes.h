@@ -1,40 +1,8 @@
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-
-// A fresh directory under /tmp for one test, removed with everything in it afterwards.
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        char name[] = "/tmp/kalmeno-test-XXXXXX";
-        const char* made = mkdtemp(name);
-        path = made ? made : "";
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(path, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    std::string File(const std::string& name) const { return path + "/" + name; }
-
-    // Names in the directory, to show that a save leaves no temporary file behind.
-    int CountEntries() const {
-        int n = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path))
-            ++n;
-        return n;
-    }
-
-    std::string path;
-};
 
 inline std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

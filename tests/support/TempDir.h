@@ -1,14 +1,13 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
+#include <system_error>
 
 #include <unistd.h>
 
-// A fresh directory under the system's temporary directory, removed with everything in it.
+// A fresh directory under the system's temporary directory for one test, removed with
+// everything in it afterwards.
 class TempDir {
 public:
     // In memory, where the system has a RAM file system: for tests that write a file
@@ -17,23 +16,35 @@ public:
 
     explicit TempDir(Place place = Disk) {
         std::error_code error;
-        std::filesystem::path base = std::filesystem::temp_directory_path();
+        std::filesystem::path base = std::filesystem::temp_directory_path(error);
         if (place == Memory && std::filesystem::is_directory("/dev/shm", error) &&
             ::access("/dev/shm", W_OK) == 0)
             base = "/dev/shm";
-        std::string pattern = (base / "kalmeno-XXXXXX").string();
+        std::string pattern = (base / "kalmeno-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()))
             path = pattern;
     }
     ~TempDir() {
+        if (path.empty())
+            return;
+        // A test may have taken away the write permission to make a save fail.
         std::error_code ignored;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ignored);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(path, ignored);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
     std::string File(const std::string& name) const { return (path / name).string(); }
+
+    // Names in the directory, to show that a save leaves no temporary file behind.
+    int CountEntries() const {
+        int n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path))
+            ++n;
+        return n;
+    }
 
     std::filesystem::path path;
 };
@@ -53,13 +64,3 @@ public:
     TempDir dir;
     std::filesystem::path previous;
 };
-
-inline std::vector<unsigned char> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}

@@ -14,15 +14,13 @@ BApplication* be_app = nullptr;
 
 namespace {
 
-void ToolkitCheck(void* data)
-{
+void ToolkitCheck(void* data) {
     static_cast<BApplication*>(data)->ServeToolkitThread();
 }
 
 } // namespace
 
-BApplication::BApplication(const char* signature) : fSignature(signature ? signature : "")
-{
+BApplication::BApplication(const char* signature) : fSignature(signature ? signature : "") {
     be_app = this;
     platform::BecomeToolkitThread();
     SetWakesToolkit();
@@ -38,8 +36,7 @@ BApplication::BApplication(const char* signature) : fSignature(signature ? signa
     platform::LooperRegistry::Add(this, nullptr);
 }
 
-BApplication::~BApplication()
-{
+BApplication::~BApplication() {
     platform::LooperRegistry::Remove(this);
     platform::EndToolkitThread();
     platform::LooperRegistry::JoinFinishedThreads();
@@ -47,13 +44,11 @@ BApplication::~BApplication()
         be_app = nullptr;
 }
 
-bool BApplication::IsLooperThread() const
-{
+bool BApplication::IsLooperThread() const {
     return platform::IsToolkitThread();
 }
 
-void BApplication::Run()
-{
+void BApplication::Run() {
     platform::ToolkitLock lock;
     fRunning = true;
     fQuitAccepted = false;
@@ -76,8 +71,7 @@ void BApplication::Run()
 
 void BApplication::ReadyToRun() {}
 
-void BApplication::ServeToolkitThread()
-{
+void BApplication::ServeToolkitThread() {
     platform::ToolkitAwake();
     platform::DrainToolkitRequests();
     while (std::unique_ptr<BMessage> message = TakeMessage())
@@ -86,13 +80,11 @@ void BApplication::ServeToolkitThread()
     BWindow::RaiseFloatingWindowsIfCovered();
 }
 
-bool BApplication::QuitRequested()
-{
+bool BApplication::QuitRequested() {
     return true;
 }
 
-void BApplication::DispatchMessage(BMessage* message)
-{
+void BApplication::DispatchMessage(BMessage* message) {
     switch (message->what) {
     case B_QUIT_REQUESTED:
         // A quit request while one is in progress is dropped.
@@ -118,8 +110,7 @@ void BApplication::DispatchMessage(BMessage* message)
     }
 }
 
-void BApplication::StartQuit()
-{
+void BApplication::StartQuit() {
     fAllAgreed = true;
     fPendingReplies = 0;
     for (BWindow* window : platform::LooperRegistry::Windows()) {
@@ -135,13 +126,11 @@ void BApplication::StartQuit()
     fQuitting = true;
 }
 
-int32 BApplication::CountWindows() const
-{
+int32 BApplication::CountWindows() const {
     return int32(platform::LooperRegistry::Windows().size());
 }
 
-BWindow* BApplication::WindowAt(int32 index) const
-{
+BWindow* BApplication::WindowAt(int32 index) const {
     std::vector<BWindow*> windows = platform::LooperRegistry::Windows();
     if (index < 0 || size_t(index) >= windows.size())
         return nullptr;

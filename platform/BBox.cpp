@@ -4,14 +4,10 @@
 
 #include <cmath>
 
-BBox::BBox(BRect frame, const char* name, uint32 resizingMode, uint32 flags,
-           border_style border)
-    : BView(frame, name, resizingMode, flags | B_WILL_DRAW), fBorder(border)
-{
-}
+BBox::BBox(BRect frame, const char* name, uint32 resizingMode, uint32 flags, border_style border)
+    : BView(frame, name, resizingMode, flags | B_WILL_DRAW), fBorder(border) {}
 
-void BBox::SetLabel(const char* label)
-{
+void BBox::SetLabel(const char* label) {
     {
         platform::ToolkitLock lock;
         fLabel = label ? label : "";
@@ -19,22 +15,19 @@ void BBox::SetLabel(const char* label)
     Invalidate();
 }
 
-void BBox::SetBorder(border_style border)
-{
+void BBox::SetBorder(border_style border) {
     fBorder = border;
     Invalidate();
 }
 
-void BBox::AttachedToWindow()
-{
+void BBox::AttachedToWindow() {
     if (Parent() != nullptr) {
         SetViewColor(Parent()->ViewColor());
         SetLowColor(Parent()->ViewColor());
     }
 }
 
-void BBox::Draw(BRect)
-{
+void BBox::Draw(BRect) {
     const BRect b = Bounds();
     const rgb_color dark{150, 150, 150, 255};
     const rgb_color light{255, 255, 255, 255};

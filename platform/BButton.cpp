@@ -3,8 +3,8 @@
 #include "platform/Toolkit.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Group.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Group.H>
 
 using platform::ToolkitLock;
 
@@ -19,13 +19,11 @@ public:
     BButton* fOwner;
 };
 
-void Clicked(Fl_Widget* widget, void*)
-{
+void Clicked(Fl_Widget* widget, void*) {
     static_cast<ButtonWidget*>(widget)->fOwner->Invoke();
 }
 
-BRect GrownFrame(BRect frame)
-{
+BRect GrownFrame(BRect frame) {
     const float minimum = BButton::MinimumHeight();
     if (frame.Height() < minimum)
         frame.bottom = frame.top + minimum;
@@ -34,15 +32,13 @@ BRect GrownFrame(BRect frame)
 
 } // namespace
 
-float BButton::MinimumHeight()
-{
+float BButton::MinimumHeight() {
     return float(platform::kDefaultFontSize + 6);
 }
 
 BButton::BButton(BRect frame, const char* name, const char* label, BMessage* message,
                  uint32 resizingMode, uint32 flags)
-    : BControl(GrownFrame(frame), name, label, message, resizingMode, flags)
-{
+    : BControl(GrownFrame(frame), name, label, message, resizingMode, flags) {
     ToolkitLock lock;
     Fl_Group::current(nullptr);
     auto* button = new ButtonWidget(this);
@@ -58,34 +54,29 @@ BButton::BButton(BRect frame, const char* name, const char* label, BMessage* mes
 
 BButton::~BButton() = default;
 
-void BButton::SetLabel(const char* label)
-{
+void BButton::SetLabel(const char* label) {
     BControl::SetLabel(label);
     ToolkitLock lock;
     fButton->copy_label(platform::EscapeLabel(label).c_str());
     fButton->redraw();
 }
 
-void BButton::SetValue(int32 value)
-{
+void BButton::SetValue(int32 value) {
     ToolkitLock lock;
     BControl::SetValue(value);
     fButton->value(value != 0 ? 1 : 0);
     fButton->redraw();
 }
 
-Fl_Widget* BButton::FocusWidget() const
-{
+Fl_Widget* BButton::FocusWidget() const {
     return fButton;
 }
 
-void BButton::LayoutNative(int x, int y, int w, int h)
-{
+void BButton::LayoutNative(int x, int y, int w, int h) {
     fButton->resize(x, y, w, h);
 }
 
-void BButton::EnabledChanged(bool enabled)
-{
+void BButton::EnabledChanged(bool enabled) {
     if (enabled)
         fButton->activate();
     else

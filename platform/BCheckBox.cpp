@@ -3,8 +3,8 @@
 #include "platform/Toolkit.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Group.H>
 #include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Group.H>
 #include <FL/fl_draw.H>
 
 using platform::ToolkitLock;
@@ -15,8 +15,7 @@ class CheckWidget : public Fl_Check_Button {
 public:
     explicit CheckWidget(BCheckBox* owner) : Fl_Check_Button(0, 0, 1, 1), fOwner(owner) {}
 
-    void draw() override
-    {
+    void draw() override {
         // Own background in the view's colour, so redrawing the box alone leaves no traces.
         rgb_color c = fOwner->ViewColor();
         fl_color(c.red, c.green, c.blue);
@@ -27,8 +26,7 @@ public:
     BCheckBox* fOwner;
 };
 
-void Toggled(Fl_Widget* widget, void*)
-{
+void Toggled(Fl_Widget* widget, void*) {
     static_cast<CheckWidget*>(widget)->fOwner->Toggled();
 }
 
@@ -36,8 +34,7 @@ void Toggled(Fl_Widget* widget, void*)
 
 BCheckBox::BCheckBox(BRect frame, const char* name, const char* label, BMessage* message,
                      uint32 resizingMode, uint32 flags)
-    : BControl(frame, name, label, message, resizingMode, flags)
-{
+    : BControl(frame, name, label, message, resizingMode, flags) {
     ToolkitLock lock;
     Fl_Group::current(nullptr);
     auto* box = new CheckWidget(this);
@@ -55,40 +52,34 @@ BCheckBox::BCheckBox(BRect frame, const char* name, const char* label, BMessage*
 
 BCheckBox::~BCheckBox() = default;
 
-void BCheckBox::SetLabel(const char* label)
-{
+void BCheckBox::SetLabel(const char* label) {
     BControl::SetLabel(label);
     ToolkitLock lock;
     fBox->copy_label(platform::EscapeLabel(label).c_str());
     Group()->redraw();
 }
 
-void BCheckBox::SetValue(int32 value)
-{
+void BCheckBox::SetValue(int32 value) {
     ToolkitLock lock;
     BControl::SetValue(value != 0 ? 1 : 0);
     fBox->value(value != 0 ? 1 : 0);
     fBox->redraw();
 }
 
-void BCheckBox::Toggled()
-{
+void BCheckBox::Toggled() {
     SetValueNoUpdate(fBox->value());
     Invoke();
 }
 
-Fl_Widget* BCheckBox::FocusWidget() const
-{
+Fl_Widget* BCheckBox::FocusWidget() const {
     return fBox;
 }
 
-void BCheckBox::LayoutNative(int x, int y, int w, int h)
-{
+void BCheckBox::LayoutNative(int x, int y, int w, int h) {
     fBox->resize(x, y, w, h);
 }
 
-void BCheckBox::EnabledChanged(bool enabled)
-{
+void BCheckBox::EnabledChanged(bool enabled) {
     if (enabled)
         fBox->activate();
     else

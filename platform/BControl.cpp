@@ -9,14 +9,11 @@ using platform::ToolkitLock;
 
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
                    uint32 resizingMode, uint32 flags)
-    : BView(frame, name, resizingMode, flags), fLabel(label ? label : ""), fMessage(message)
-{
-}
+    : BView(frame, name, resizingMode, flags), fLabel(label ? label : ""), fMessage(message) {}
 
 BControl::~BControl() = default;
 
-void BControl::SetLabel(const char* label)
-{
+void BControl::SetLabel(const char* label) {
     {
         ToolkitLock lock;
         fLabel = label ? label : "";
@@ -24,39 +21,33 @@ void BControl::SetLabel(const char* label)
     Invalidate();
 }
 
-void BControl::SetMessage(BMessage* message)
-{
+void BControl::SetMessage(BMessage* message) {
     ToolkitLock lock;
     fMessage.reset(message);
 }
 
-void BControl::SetTarget(const BMessenger& target)
-{
+void BControl::SetTarget(const BMessenger& target) {
     ToolkitLock lock;
     fTarget = target;
     fHasTarget = true;
 }
 
-void BControl::SetValue(int32 value)
-{
+void BControl::SetValue(int32 value) {
     ToolkitLock lock;
     fValue = value;
 }
 
-void BControl::SetValueNoUpdate(int32 value)
-{
+void BControl::SetValueNoUpdate(int32 value) {
     ToolkitLock lock;
     fValue = value;
 }
 
-int32 BControl::Value() const
-{
+int32 BControl::Value() const {
     ToolkitLock lock;
     return fValue;
 }
 
-void BControl::SetEnabled(bool enabled)
-{
+void BControl::SetEnabled(bool enabled) {
     {
         ToolkitLock lock;
         if (fEnabled == enabled)
@@ -67,16 +58,14 @@ void BControl::SetEnabled(bool enabled)
     Invalidate();
 }
 
-bool BControl::IsEnabled() const
-{
+bool BControl::IsEnabled() const {
     ToolkitLock lock;
     return fEnabled;
 }
 
 void BControl::EnabledChanged(bool) {}
 
-bool BControl::Invoke(const BMessage* message)
-{
+bool BControl::Invoke(const BMessage* message) {
     ToolkitLock lock;
     if (message == nullptr)
         message = fMessage.get();
@@ -92,8 +81,7 @@ bool BControl::Invoke(const BMessage* message)
     return window != nullptr && window->PostMessage(&copy);
 }
 
-void BControl::AttachedToWindow()
-{
+void BControl::AttachedToWindow() {
     // Controls take the colours of the view they sit on.
     if (Parent() != nullptr) {
         SetViewColor(Parent()->ViewColor());

@@ -19,8 +19,7 @@ constexpr int kRowHeight = platform::kDefaultFontSize + 5;
 constexpr int kTextInset = 4;
 
 // Bottom-up merge sort: only ever reads inside the list, whatever the comparison answers.
-void MergeSort(std::vector<BListItem*>& items, int (*compare)(const void*, const void*))
-{
+void MergeSort(std::vector<BListItem*>& items, int (*compare)(const void*, const void*)) {
     const size_t n = items.size();
     std::vector<BListItem*> buffer(n);
     for (size_t width = 1; width < n; width *= 2) {
@@ -46,27 +45,22 @@ void MergeSort(std::vector<BListItem*>& items, int (*compare)(const void*, const
 
 } // namespace
 
-float BListView::ItemHeight()
-{
+float BListView::ItemHeight() {
     return float(kRowHeight);
 }
 
 BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 resizingMode,
                      uint32 flags)
-    : BView(frame, name, resizingMode, flags), fType(type)
-{
-}
+    : BView(frame, name, resizingMode, flags), fType(type) {}
 
 BListView::~BListView() = default;
 
-bool BListView::AddItem(BListItem* item)
-{
+bool BListView::AddItem(BListItem* item) {
     ToolkitLock lock;
     return AddItem(item, int32(fItems.size()));
 }
 
-bool BListView::AddItem(BListItem* item, int32 index)
-{
+bool BListView::AddItem(BListItem* item, int32 index) {
     ToolkitLock lock;
     if (item == nullptr || index < 0 || size_t(index) > fItems.size())
         return false;
@@ -78,15 +72,13 @@ bool BListView::AddItem(BListItem* item, int32 index)
     return true;
 }
 
-bool BListView::RemoveItem(BListItem* item)
-{
+bool BListView::RemoveItem(BListItem* item) {
     ToolkitLock lock;
     const int32 index = IndexOf(item);
     return index >= 0 && RemoveItem(index) != nullptr;
 }
 
-BListItem* BListView::RemoveItem(int32 index)
-{
+BListItem* BListView::RemoveItem(int32 index) {
     ToolkitLock lock;
     if (index < 0 || size_t(index) >= fItems.size())
         return nullptr;
@@ -95,8 +87,7 @@ BListItem* BListView::RemoveItem(int32 index)
     return item;
 }
 
-bool BListView::RemoveItems(int32 index, int32 count)
-{
+bool BListView::RemoveItems(int32 index, int32 count) {
     ToolkitLock lock;
     if (index < 0 || count < 0 || size_t(index) > fItems.size() ||
         size_t(count) > fItems.size() - size_t(index))
@@ -112,53 +103,45 @@ bool BListView::RemoveItems(int32 index, int32 count)
     return true;
 }
 
-void BListView::MakeEmpty()
-{
+void BListView::MakeEmpty() {
     ToolkitLock lock;
     RemoveItems(0, int32(fItems.size()));
 }
 
-int32 BListView::CountItems() const
-{
+int32 BListView::CountItems() const {
     ToolkitLock lock;
     return int32(fItems.size());
 }
 
-BListItem* BListView::ItemAt(int32 index) const
-{
+BListItem* BListView::ItemAt(int32 index) const {
     ToolkitLock lock;
     if (index < 0 || size_t(index) >= fItems.size())
         return nullptr;
     return fItems[size_t(index)];
 }
 
-int32 BListView::IndexOf(const BListItem* item) const
-{
+int32 BListView::IndexOf(const BListItem* item) const {
     ToolkitLock lock;
     auto at = std::find(fItems.begin(), fItems.end(), item);
     return at == fItems.end() ? -1 : int32(at - fItems.begin());
 }
 
-void BListView::InvalidateItem(int32)
-{
+void BListView::InvalidateItem(int32) {
     ToolkitLock lock;
     NativeWidget()->redraw();
 }
 
-int32 BListView::CurrentSelection(int32 index) const
-{
+int32 BListView::CurrentSelection(int32 index) const {
     ToolkitLock lock;
     return index == 0 ? fSelected : -1;
 }
 
-void BListView::Select(int32 index, bool)
-{
+void BListView::Select(int32 index, bool) {
     ToolkitLock lock;
     SelectLocked(index);
 }
 
-void BListView::SelectLocked(int32 index)
-{
+void BListView::SelectLocked(int32 index) {
     if (index < 0 || size_t(index) >= fItems.size() || index == fSelected)
         return;
     if (fSelected >= 0)
@@ -168,15 +151,13 @@ void BListView::SelectLocked(int32 index)
     NativeWidget()->redraw();
 }
 
-void BListView::Deselect(int32 index)
-{
+void BListView::Deselect(int32 index) {
     ToolkitLock lock;
     if (index == fSelected && index >= 0)
         DeselectAll();
 }
 
-void BListView::DeselectAll()
-{
+void BListView::DeselectAll() {
     ToolkitLock lock;
     if (fSelected < 0)
         return;
@@ -185,21 +166,18 @@ void BListView::DeselectAll()
     NativeWidget()->redraw();
 }
 
-bool BListView::IsItemSelected(int32 index) const
-{
+bool BListView::IsItemSelected(int32 index) const {
     ToolkitLock lock;
     return index >= 0 && index == fSelected;
 }
 
-void BListView::ScrollToSelection()
-{
+void BListView::ScrollToSelection() {
     ToolkitLock lock;
     if (fSelected >= 0)
         ScrollToRow(fSelected);
 }
 
-void BListView::ScrollToRow(int32 index)
-{
+void BListView::ScrollToRow(int32 index) {
     const BRect bounds = Bounds();
     const float top = float(index) * float(kRowHeight);
     const float bottom = top + float(kRowHeight) - 1;
@@ -209,8 +187,7 @@ void BListView::ScrollToRow(int32 index)
         ScrollTo(bounds.left, bottom - bounds.Height());
 }
 
-void BListView::SortItems(int (*compare)(const void*, const void*))
-{
+void BListView::SortItems(int (*compare)(const void*, const void*)) {
     if (compare == nullptr)
         return;
     ToolkitLock lock;
@@ -222,31 +199,26 @@ void BListView::SortItems(int (*compare)(const void*, const void*))
     NativeWidget()->redraw();
 }
 
-void BListView::SetSelectionMessage(BMessage* message)
-{
+void BListView::SetSelectionMessage(BMessage* message) {
     ToolkitLock lock;
     fSelectionMessage.reset(message);
 }
 
-void BListView::SetInvocationMessage(BMessage* message)
-{
+void BListView::SetInvocationMessage(BMessage* message) {
     ToolkitLock lock;
     fInvocationMessage.reset(message);
 }
 
-Fl_Widget* BListView::FocusWidget() const
-{
+Fl_Widget* BListView::FocusWidget() const {
     return NativeWidget();
 }
 
-void BListView::Changed()
-{
+void BListView::Changed() {
     UpdateScrollBar();
     NativeWidget()->redraw();
 }
 
-void BListView::UpdateScrollBar()
-{
+void BListView::UpdateScrollBar() {
     BScrollBar* bar = ScrollBar(B_VERTICAL);
     const float visible = Frame().Height() + 1;
     const float content = float(fItems.size()) * float(kRowHeight);
@@ -259,13 +231,11 @@ void BListView::UpdateScrollBar()
     }
 }
 
-void BListView::LayoutNative(int, int, int, int)
-{
+void BListView::LayoutNative(int, int, int, int) {
     UpdateScrollBar();
 }
 
-int32 BListView::RowAt(int windowY) const
-{
+int32 BListView::RowAt(int windowY) const {
     const float y = float(windowY) - DrawingOffset().y;
     if (y < 0)
         return -1;
@@ -273,8 +243,7 @@ int32 BListView::RowAt(int windowY) const
     return size_t(row) < fItems.size() ? row : -1;
 }
 
-void BListView::DrawNative(int x, int y, int w, int h)
-{
+void BListView::DrawNative(int x, int y, int w, int h) {
     const BPoint offset = DrawingOffset();
     const int first = std::max(0, int(std::floor((float(y) - offset.y) / kRowHeight)));
     fl_font(platform::DefaultFont(), platform::kDefaultFontSize);
@@ -301,8 +270,7 @@ void BListView::DrawNative(int x, int y, int w, int h)
     }
 }
 
-void BListView::PostCopy(const BMessage* message)
-{
+void BListView::PostCopy(const BMessage* message) {
     if (message == nullptr || Window() == nullptr)
         return;
     BMessage copy(*message);
@@ -311,8 +279,7 @@ void BListView::PostCopy(const BMessage* message)
     Window()->PostMessage(&copy);
 }
 
-void BListView::UserSelect(int32 index)
-{
+void BListView::UserSelect(int32 index) {
     if (index < 0 || index == fSelected)
         return;
     SelectLocked(index);
@@ -320,8 +287,7 @@ void BListView::UserSelect(int32 index)
     PostCopy(fSelectionMessage.get());
 }
 
-int BListView::HandleNative(int event)
-{
+int BListView::HandleNative(int event) {
     switch (event) {
     case FL_FOCUS:
     case FL_UNFOCUS:

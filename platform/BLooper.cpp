@@ -13,26 +13,22 @@ std::atomic<int32> gNextToken{1};
 
 BLooper::BLooper() : fToken(gNextToken++) {}
 
-BLooper::~BLooper()
-{
+BLooper::~BLooper() {
     platform::LooperRegistry::Remove(this);
 }
 
-bool BLooper::PostMessage(const BMessage* message)
-{
+bool BLooper::PostMessage(const BMessage* message) {
     if (message == nullptr)
         return false;
     return platform::LooperRegistry::Post(fToken, *message);
 }
 
-bool BLooper::PostMessage(uint32 command)
-{
+bool BLooper::PostMessage(uint32 command) {
     BMessage message(command);
     return PostMessage(&message);
 }
 
-void BLooper::DispatchMessage(BMessage* message)
-{
+void BLooper::DispatchMessage(BMessage* message) {
     if (message->what == B_QUIT_REQUESTED) {
         QuitRequested();
         return;
@@ -42,13 +38,11 @@ void BLooper::DispatchMessage(BMessage* message)
 
 void BLooper::MessageReceived(BMessage*) {}
 
-bool BLooper::QuitRequested()
-{
+bool BLooper::QuitRequested() {
     return true;
 }
 
-bool BLooper::Enqueue(std::unique_ptr<BMessage> message)
-{
+bool BLooper::Enqueue(std::unique_ptr<BMessage> message) {
     {
         std::lock_guard<std::mutex> lock(fQueueMutex);
         if (!fAccepting)
@@ -61,14 +55,12 @@ bool BLooper::Enqueue(std::unique_ptr<BMessage> message)
     return true;
 }
 
-bool BLooper::IsBusy() const
-{
+bool BLooper::IsBusy() const {
     std::lock_guard<std::mutex> lock(fQueueMutex);
     return fRunning && (fHandling || !fQueue.empty());
 }
 
-std::unique_ptr<BMessage> BLooper::NextMessage()
-{
+std::unique_ptr<BMessage> BLooper::NextMessage() {
     std::unique_lock<std::mutex> lock(fQueueMutex);
     fQueueChanged.wait(lock, [this] { return !fQueue.empty() || !fAccepting; });
     if (fQueue.empty())
@@ -79,8 +71,7 @@ std::unique_ptr<BMessage> BLooper::NextMessage()
     return message;
 }
 
-std::unique_ptr<BMessage> BLooper::TakeMessage()
-{
+std::unique_ptr<BMessage> BLooper::TakeMessage() {
     std::lock_guard<std::mutex> lock(fQueueMutex);
     if (fQueue.empty())
         return nullptr;
@@ -90,8 +81,7 @@ std::unique_ptr<BMessage> BLooper::TakeMessage()
     return message;
 }
 
-void BLooper::Handle(std::unique_ptr<BMessage> message)
-{
+void BLooper::Handle(std::unique_ptr<BMessage> message) {
     BMessage* previous = fCurrentMessage;
     fCurrentMessage = message.get();
     DispatchMessage(message.get());
@@ -104,8 +94,7 @@ void BLooper::Handle(std::unique_ptr<BMessage> message)
     platform::NotifyIdleChange();
 }
 
-void BLooper::SetRunning(bool running)
-{
+void BLooper::SetRunning(bool running) {
     {
         std::lock_guard<std::mutex> lock(fQueueMutex);
         fRunning = running;
@@ -113,8 +102,7 @@ void BLooper::SetRunning(bool running)
     platform::NotifyIdleChange();
 }
 
-void BLooper::StopAccepting()
-{
+std::deque<std::unique_ptr<BMessage>> BLooper::StopAccepting() {
     std::deque<std::unique_ptr<BMessage>> dropped;
     {
         std::lock_guard<std::mutex> lock(fQueueMutex);
@@ -123,4 +111,5 @@ void BLooper::StopAccepting()
     }
     fQueueChanged.notify_all();
     platform::NotifyIdleChange();
+    return dropped;
 }

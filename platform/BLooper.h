@@ -48,8 +48,8 @@ protected:
     void Handle(std::unique_ptr<BMessage> message);
     // Marks the looper as running (its messages count for idleness from now on).
     void SetRunning(bool running);
-    // Stops accepting messages and drops the ones still queued.
-    void StopAccepting();
+    // Stops accepting messages; returns the ones still queued.
+    std::deque<std::unique_ptr<BMessage>> StopAccepting();
     // The application's queue is served by the toolkit thread, which must be woken.
     void SetWakesToolkit() { fWakesToolkit = true; }
 

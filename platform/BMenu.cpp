@@ -9,18 +9,12 @@
 using platform::ToolkitLock;
 
 BMenu::BMenu(const char* name, menu_layout layout)
-    : BView(BRect(0, 0, 0, 0), name, B_FOLLOW_NONE, 0), fLayout(layout)
-{
-}
+    : BView(BRect(0, 0, 0, 0), name, B_FOLLOW_NONE, 0), fLayout(layout) {}
 
-BMenu::BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags,
-             menu_layout layout)
-    : BView(frame, name, resizingMode, flags), fLayout(layout)
-{
-}
+BMenu::BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout)
+    : BView(frame, name, resizingMode, flags), fLayout(layout) {}
 
-BMenu::~BMenu()
-{
+BMenu::~BMenu() {
     ToolkitLock lock;
     while (!fItems.empty()) {
         BMenuItem* item = fItems.back();
@@ -32,14 +26,12 @@ BMenu::~BMenu()
         fSuperitem->fSubmenu = nullptr;
 }
 
-bool BMenu::AddItem(BMenuItem* item)
-{
+bool BMenu::AddItem(BMenuItem* item) {
     ToolkitLock lock;
     return AddItem(item, int32(fItems.size()));
 }
 
-bool BMenu::AddItem(BMenuItem* item, int32 index)
-{
+bool BMenu::AddItem(BMenuItem* item, int32 index) {
     ToolkitLock lock;
     if (item == nullptr || item->fMenu != nullptr || index < 0 || size_t(index) > fItems.size())
         return false;
@@ -49,20 +41,17 @@ bool BMenu::AddItem(BMenuItem* item, int32 index)
     return true;
 }
 
-bool BMenu::AddItem(BMenu* submenu)
-{
+bool BMenu::AddItem(BMenu* submenu) {
     if (submenu == nullptr || submenu->fSuperitem != nullptr)
         return false;
     return AddItem(new BMenuItem(submenu));
 }
 
-bool BMenu::AddSeparatorItem()
-{
+bool BMenu::AddSeparatorItem() {
     return AddItem(new BSeparatorItem());
 }
 
-bool BMenu::RemoveItem(BMenuItem* item)
-{
+bool BMenu::RemoveItem(BMenuItem* item) {
     ToolkitLock lock;
     auto at = std::find(fItems.begin(), fItems.end(), item);
     if (at == fItems.end())
@@ -73,8 +62,7 @@ bool BMenu::RemoveItem(BMenuItem* item)
     return true;
 }
 
-BMenuItem* BMenu::RemoveItem(int32 index)
-{
+BMenuItem* BMenu::RemoveItem(int32 index) {
     ToolkitLock lock;
     BMenuItem* item = ItemAt(index);
     if (item != nullptr)
@@ -82,29 +70,25 @@ BMenuItem* BMenu::RemoveItem(int32 index)
     return item;
 }
 
-BMenuItem* BMenu::ItemAt(int32 index) const
-{
+BMenuItem* BMenu::ItemAt(int32 index) const {
     ToolkitLock lock;
     if (index < 0 || size_t(index) >= fItems.size())
         return nullptr;
     return fItems[size_t(index)];
 }
 
-int32 BMenu::CountItems() const
-{
+int32 BMenu::CountItems() const {
     ToolkitLock lock;
     return int32(fItems.size());
 }
 
-int32 BMenu::IndexOf(const BMenuItem* item) const
-{
+int32 BMenu::IndexOf(const BMenuItem* item) const {
     ToolkitLock lock;
     auto at = std::find(fItems.begin(), fItems.end(), item);
     return at == fItems.end() ? -1 : int32(at - fItems.begin());
 }
 
-BMenuItem* BMenu::FindItem(const char* label) const
-{
+BMenuItem* BMenu::FindItem(const char* label) const {
     ToolkitLock lock;
     if (label == nullptr)
         return nullptr;
@@ -118,8 +102,7 @@ BMenuItem* BMenu::FindItem(const char* label) const
     return nullptr;
 }
 
-BMenuItem* BMenu::FindItem(uint32 command) const
-{
+BMenuItem* BMenu::FindItem(uint32 command) const {
     ToolkitLock lock;
     for (BMenuItem* item : fItems) {
         if (item->Message() != nullptr && item->Command() == command)
@@ -131,13 +114,11 @@ BMenuItem* BMenu::FindItem(uint32 command) const
     return nullptr;
 }
 
-BMenu* BMenu::Supermenu() const
-{
+BMenu* BMenu::Supermenu() const {
     return fSuperitem ? fSuperitem->Menu() : nullptr;
 }
 
-void BMenu::ItemsChanged()
-{
+void BMenu::ItemsChanged() {
     if (fSuperitem != nullptr && fSuperitem->Menu() != nullptr)
         fSuperitem->Menu()->ItemsChanged();
 }

@@ -12,13 +12,11 @@ using platform::ToolkitLock;
 
 namespace {
 
-void Picked(Fl_Widget*, void* data)
-{
+void Picked(Fl_Widget*, void* data) {
     static_cast<BMenuItem*>(data)->Invoke();
 }
 
-Fl_Menu_Item Entry(const char* text, int shortcut, void* data, int flags)
-{
+Fl_Menu_Item Entry(const char* text, int shortcut, void* data, int flags) {
     Fl_Menu_Item entry{};
     entry.text = text;
     entry.shortcut_ = shortcut;
@@ -32,8 +30,7 @@ Fl_Menu_Item Entry(const char* text, int shortcut, void* data, int flags)
     return entry;
 }
 
-void AddMenu(const BMenu* menu, std::vector<Fl_Menu_Item>& table)
-{
+void AddMenu(const BMenu* menu, std::vector<Fl_Menu_Item>& table) {
     for (int32 i = 0; i < menu->CountItems(); ++i) {
         BMenuItem* item = menu->ItemAt(i);
         if (item->IsSeparator()) {
@@ -58,10 +55,8 @@ void AddMenu(const BMenu* menu, std::vector<Fl_Menu_Item>& table)
 
 } // namespace
 
-BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layout layout,
-                   bool)
-    : BMenu(frame, name, resizingMode, B_WILL_DRAW, layout)
-{
+BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layout layout, bool)
+    : BMenu(frame, name, resizingMode, B_WILL_DRAW, layout) {
     ToolkitLock lock;
     Fl_Group::current(nullptr);
     fBar = new Fl_Menu_Bar(0, 0, 1, 1);
@@ -73,19 +68,16 @@ BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layo
     LayoutNative(Group()->x(), Group()->y(), Group()->w(), Group()->h());
 }
 
-BMenuBar::~BMenuBar()
-{
+BMenuBar::~BMenuBar() {
     ToolkitLock lock;
     fBar->menu(nullptr);
 }
 
-void BMenuBar::ItemsChanged()
-{
+void BMenuBar::ItemsChanged() {
     Rebuild();
 }
 
-void BMenuBar::Rebuild()
-{
+void BMenuBar::Rebuild() {
     ToolkitLock lock;
     std::vector<Fl_Menu_Item> table;
     AddMenu(this, table);
@@ -97,8 +89,7 @@ void BMenuBar::Rebuild()
     fBar->redraw();
 }
 
-const Fl_Menu_Item* BMenuBar::NativeItem(const BMenuItem* item) const
-{
+const Fl_Menu_Item* BMenuBar::NativeItem(const BMenuItem* item) const {
     if (fTables.empty())
         return nullptr;
     for (const Fl_Menu_Item& entry : fTables.back())
@@ -107,7 +98,6 @@ const Fl_Menu_Item* BMenuBar::NativeItem(const BMenuItem* item) const
     return nullptr;
 }
 
-void BMenuBar::LayoutNative(int x, int y, int w, int h)
-{
+void BMenuBar::LayoutNative(int x, int y, int w, int h) {
     fBar->resize(x, y, w, h);
 }

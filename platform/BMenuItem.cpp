@@ -13,84 +13,71 @@ using platform::ToolkitLock;
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
     : fLabel(label ? label : ""), fNativeLabel(platform::EscapeLabel(label)), fMessage(message),
-      fShortcut(shortcut), fModifiers(modifiers)
-{
-}
+      fShortcut(shortcut), fModifiers(modifiers) {}
 
 BMenuItem::BMenuItem(BMenu* submenu, BMessage* message)
     : fLabel(submenu ? submenu->Name() : ""), fNativeLabel(platform::EscapeLabel(fLabel.c_str())),
-      fMessage(message), fSubmenu(submenu)
-{
+      fMessage(message), fSubmenu(submenu) {
     if (submenu != nullptr)
         submenu->fSuperitem = this;
 }
 
-BMenuItem::~BMenuItem()
-{
+BMenuItem::~BMenuItem() {
     ToolkitLock lock;
     if (fMenu != nullptr)
         fMenu->RemoveItem(this);
     delete fSubmenu;
 }
 
-void BMenuItem::Changed()
-{
+void BMenuItem::Changed() {
     if (fMenu != nullptr)
         fMenu->ItemsChanged();
 }
 
-void BMenuItem::SetLabel(const char* label)
-{
+void BMenuItem::SetLabel(const char* label) {
     ToolkitLock lock;
     fLabel = label ? label : "";
     fNativeLabel = platform::EscapeLabel(label);
     Changed();
 }
 
-void BMenuItem::SetMessage(BMessage* message)
-{
+void BMenuItem::SetMessage(BMessage* message) {
     ToolkitLock lock;
     fMessage.reset(message);
 }
 
-char BMenuItem::Shortcut(uint32* modifiers) const
-{
+char BMenuItem::Shortcut(uint32* modifiers) const {
     if (modifiers != nullptr)
         *modifiers = fModifiers;
     return fShortcut;
 }
 
-void BMenuItem::SetShortcut(char shortcut, uint32 modifiers)
-{
+void BMenuItem::SetShortcut(char shortcut, uint32 modifiers) {
     ToolkitLock lock;
     fShortcut = shortcut;
     fModifiers = modifiers;
     Changed();
 }
 
-void BMenuItem::SetEnabled(bool enabled)
-{
+void BMenuItem::SetEnabled(bool enabled) {
     ToolkitLock lock;
     fEnabled = enabled;
     Changed();
 }
 
-void BMenuItem::SetMarked(bool marked)
-{
+void BMenuItem::SetMarked(bool marked) {
     ToolkitLock lock;
     fMarked = marked;
     Changed();
 }
 
-void BMenuItem::SetTarget(const BMessenger& target)
-{
+void BMenuItem::SetTarget(const BMessenger& target) {
     ToolkitLock lock;
     fTarget = target;
     fHasTarget = true;
 }
 
-int BMenuItem::NativeShortcut() const
-{
+int BMenuItem::NativeShortcut() const {
     if (fShortcut == 0)
         return 0;
     int key = std::tolower(static_cast<unsigned char>(fShortcut));
@@ -102,8 +89,7 @@ int BMenuItem::NativeShortcut() const
     return key;
 }
 
-bool BMenuItem::Invoke()
-{
+bool BMenuItem::Invoke() {
     ToolkitLock lock;
     if (!fMessage || !fEnabled)
         return false;

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-const BMessage::Field* BMessage::FieldNamed(const char* name) const
-{
+const BMessage::Field* BMessage::FieldNamed(const char* name) const {
     if (name == nullptr)
         return nullptr;
     for (const Field& f : fFields)
@@ -12,8 +11,7 @@ const BMessage::Field* BMessage::FieldNamed(const char* name) const
     return nullptr;
 }
 
-template <typename T> bool BMessage::Add(const char* name, T value)
-{
+template <typename T> bool BMessage::Add(const char* name, T value) {
     if (name == nullptr)
         return false;
     for (Field& f : fFields) {
@@ -29,58 +27,48 @@ template <typename T> bool BMessage::Add(const char* name, T value)
     return true;
 }
 
-template <typename T> const T* BMessage::Find(const char* name, int32 index) const
-{
+template <typename T> const T* BMessage::Find(const char* name, int32 index) const {
     const Field* f = FieldNamed(name);
     if (f == nullptr || index < 0 || size_t(index) >= f->values.size())
         return nullptr;
     return std::get_if<T>(&f->values[size_t(index)]);
 }
 
-bool BMessage::AddInt32(const char* name, int32 value)
-{
+bool BMessage::AddInt32(const char* name, int32 value) {
     return Add<int32>(name, value);
 }
 
-bool BMessage::AddInt64(const char* name, int64 value)
-{
+bool BMessage::AddInt64(const char* name, int64 value) {
     return Add<int64>(name, value);
 }
 
-bool BMessage::AddBool(const char* name, bool value)
-{
+bool BMessage::AddBool(const char* name, bool value) {
     return Add<bool>(name, value);
 }
 
-bool BMessage::AddFloat(const char* name, float value)
-{
+bool BMessage::AddFloat(const char* name, float value) {
     return Add<float>(name, value);
 }
 
-bool BMessage::AddString(const char* name, const char* value)
-{
+bool BMessage::AddString(const char* name, const char* value) {
     if (value == nullptr)
         return false;
     return Add<std::string>(name, std::string(value));
 }
 
-bool BMessage::AddPointer(const char* name, const void* value)
-{
+bool BMessage::AddPointer(const char* name, const void* value) {
     return Add<const void*>(name, value);
 }
 
-bool BMessage::AddPoint(const char* name, BPoint value)
-{
+bool BMessage::AddPoint(const char* name, BPoint value) {
     return Add<BPoint>(name, value);
 }
 
-bool BMessage::AddRect(const char* name, BRect value)
-{
+bool BMessage::AddRect(const char* name, BRect value) {
     return Add<BRect>(name, value);
 }
 
-bool BMessage::FindInt32(const char* name, int32 index, int32* value) const
-{
+bool BMessage::FindInt32(const char* name, int32 index, int32* value) const {
     const int32* v = Find<int32>(name, index);
     if (v == nullptr || value == nullptr)
         return false;
@@ -88,8 +76,7 @@ bool BMessage::FindInt32(const char* name, int32 index, int32* value) const
     return true;
 }
 
-bool BMessage::FindInt64(const char* name, int64* value) const
-{
+bool BMessage::FindInt64(const char* name, int64* value) const {
     const int64* v = Find<int64>(name, 0);
     if (v == nullptr || value == nullptr)
         return false;
@@ -97,8 +84,7 @@ bool BMessage::FindInt64(const char* name, int64* value) const
     return true;
 }
 
-bool BMessage::FindBool(const char* name, bool* value) const
-{
+bool BMessage::FindBool(const char* name, bool* value) const {
     const bool* v = Find<bool>(name, 0);
     if (v == nullptr || value == nullptr)
         return false;
@@ -106,8 +92,7 @@ bool BMessage::FindBool(const char* name, bool* value) const
     return true;
 }
 
-bool BMessage::FindFloat(const char* name, float* value) const
-{
+bool BMessage::FindFloat(const char* name, float* value) const {
     const float* v = Find<float>(name, 0);
     if (v == nullptr || value == nullptr)
         return false;
@@ -115,8 +100,7 @@ bool BMessage::FindFloat(const char* name, float* value) const
     return true;
 }
 
-bool BMessage::FindString(const char* name, const char** value) const
-{
+bool BMessage::FindString(const char* name, const char** value) const {
     const std::string* v = Find<std::string>(name, 0);
     if (v == nullptr || value == nullptr)
         return false;
@@ -124,8 +108,7 @@ bool BMessage::FindString(const char* name, const char** value) const
     return true;
 }
 
-bool BMessage::FindString(const char* name, std::string* value) const
-{
+bool BMessage::FindString(const char* name, std::string* value) const {
     const std::string* v = Find<std::string>(name, 0);
     if (v == nullptr || value == nullptr)
         return false;
@@ -133,8 +116,7 @@ bool BMessage::FindString(const char* name, std::string* value) const
     return true;
 }
 
-bool BMessage::FindPointer(const char* name, void** value) const
-{
+bool BMessage::FindPointer(const char* name, void** value) const {
     const void* const* v = Find<const void*>(name, 0);
     if (v == nullptr || value == nullptr)
         return false;
@@ -142,8 +124,7 @@ bool BMessage::FindPointer(const char* name, void** value) const
     return true;
 }
 
-bool BMessage::FindPoint(const char* name, BPoint* value) const
-{
+bool BMessage::FindPoint(const char* name, BPoint* value) const {
     const BPoint* v = Find<BPoint>(name, 0);
     if (v == nullptr || value == nullptr)
         return false;
@@ -151,8 +132,7 @@ bool BMessage::FindPoint(const char* name, BPoint* value) const
     return true;
 }
 
-bool BMessage::FindRect(const char* name, BRect* value) const
-{
+bool BMessage::FindRect(const char* name, BRect* value) const {
     const BRect* v = Find<BRect>(name, 0);
     if (v == nullptr || value == nullptr)
         return false;
@@ -160,8 +140,7 @@ bool BMessage::FindRect(const char* name, BRect* value) const
     return true;
 }
 
-bool BMessage::ReplaceInt32(const char* name, int32 value)
-{
+bool BMessage::ReplaceInt32(const char* name, int32 value) {
     for (Field& f : fFields) {
         if (f.name == (name ? name : "") && std::holds_alternative<int32>(f.values.front())) {
             f.values.front() = value;
@@ -171,19 +150,16 @@ bool BMessage::ReplaceInt32(const char* name, int32 value)
     return false;
 }
 
-bool BMessage::HasField(const char* name) const
-{
+bool BMessage::HasField(const char* name) const {
     return FieldNamed(name) != nullptr;
 }
 
-int32 BMessage::CountValues(const char* name) const
-{
+int32 BMessage::CountValues(const char* name) const {
     const Field* f = FieldNamed(name);
     return f ? int32(f->values.size()) : 0;
 }
 
-bool BMessage::RemoveName(const char* name)
-{
+bool BMessage::RemoveName(const char* name) {
     for (auto it = fFields.begin(); it != fFields.end(); ++it) {
         if (name != nullptr && it->name == name) {
             fFields.erase(it);

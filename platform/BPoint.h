@@ -8,21 +8,18 @@ public:
     constexpr BPoint() = default;
     constexpr BPoint(float px, float py) : x(px), y(py) {}
 
-    constexpr void Set(float px, float py)
-    {
+    constexpr void Set(float px, float py) {
         x = px;
         y = py;
     }
     constexpr BPoint operator+(const BPoint& o) const { return {x + o.x, y + o.y}; }
     constexpr BPoint operator-(const BPoint& o) const { return {x - o.x, y - o.y}; }
-    constexpr BPoint& operator+=(const BPoint& o)
-    {
+    constexpr BPoint& operator+=(const BPoint& o) {
         x += o.x;
         y += o.y;
         return *this;
     }
-    constexpr BPoint& operator-=(const BPoint& o)
-    {
+    constexpr BPoint& operator-=(const BPoint& o) {
         x -= o.x;
         y -= o.y;
         return *this;

@@ -21,8 +21,7 @@ public:
     BScrollBar* fOwner;
 };
 
-void Moved(Fl_Widget* widget, void*)
-{
+void Moved(Fl_Widget* widget, void*) {
     static_cast<BarWidget*>(widget)->fOwner->UserMoved();
 }
 
@@ -34,8 +33,7 @@ BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, float min, 
             direction == B_VERTICAL ? B_FOLLOW_RIGHT | B_FOLLOW_TOP_BOTTOM
                                     : B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM,
             0),
-      fOrientation(direction), fMin(min), fMax(std::max(min, max))
-{
+      fOrientation(direction), fMin(min), fMax(std::max(min, max)) {
     ToolkitLock lock;
     Fl_Group::current(nullptr);
     auto* bar = new BarWidget(this);
@@ -49,14 +47,12 @@ BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, float min, 
     LayoutNative(Group()->x(), Group()->y(), Group()->w(), Group()->h());
 }
 
-BScrollBar::~BScrollBar()
-{
+BScrollBar::~BScrollBar() {
     ToolkitLock lock;
     SetTarget(nullptr);
 }
 
-void BScrollBar::SetRange(float min, float max)
-{
+void BScrollBar::SetRange(float min, float max) {
     float value;
     {
         ToolkitLock lock;
@@ -71,8 +67,7 @@ void BScrollBar::SetRange(float min, float max)
         SetValue(clamped);
 }
 
-void BScrollBar::GetRange(float* min, float* max) const
-{
+void BScrollBar::GetRange(float* min, float* max) const {
     ToolkitLock lock;
     if (min)
         *min = fMin;
@@ -80,16 +75,14 @@ void BScrollBar::GetRange(float* min, float* max) const
         *max = fMax;
 }
 
-void BScrollBar::SetSteps(float smallStep, float largeStep)
-{
+void BScrollBar::SetSteps(float smallStep, float largeStep) {
     ToolkitLock lock;
     fSmallStep = std::max(1.0f, smallStep);
     fLargeStep = std::max(fSmallStep, largeStep);
     UpdateNative();
 }
 
-void BScrollBar::GetSteps(float* smallStep, float* largeStep) const
-{
+void BScrollBar::GetSteps(float* smallStep, float* largeStep) const {
     ToolkitLock lock;
     if (smallStep)
         *smallStep = fSmallStep;
@@ -97,8 +90,7 @@ void BScrollBar::GetSteps(float* smallStep, float* largeStep) const
         *largeStep = fLargeStep;
 }
 
-void BScrollBar::SetValue(float value)
-{
+void BScrollBar::SetValue(float value) {
     {
         ToolkitLock lock;
         value = std::clamp(std::round(value), fMin, fMax);
@@ -111,27 +103,23 @@ void BScrollBar::SetValue(float value)
     ValueChanged(value);
 }
 
-float BScrollBar::Value() const
-{
+float BScrollBar::Value() const {
     ToolkitLock lock;
     return fValue;
 }
 
-void BScrollBar::SetProportion(float proportion)
-{
+void BScrollBar::SetProportion(float proportion) {
     ToolkitLock lock;
     fProportion = std::clamp(proportion, 0.0f, 1.0f);
     UpdateNative();
 }
 
-float BScrollBar::Proportion() const
-{
+float BScrollBar::Proportion() const {
     ToolkitLock lock;
     return float(fBar->slider_size());
 }
 
-void BScrollBar::SetTarget(BView* target)
-{
+void BScrollBar::SetTarget(BView* target) {
     ToolkitLock lock;
     if (fTarget != nullptr) {
         BScrollBar*& slot =
@@ -146,14 +134,12 @@ void BScrollBar::SetTarget(BView* target)
     }
 }
 
-BView* BScrollBar::Target() const
-{
+BView* BScrollBar::Target() const {
     ToolkitLock lock;
     return fTarget;
 }
 
-void BScrollBar::ValueChanged(float newValue)
-{
+void BScrollBar::ValueChanged(float newValue) {
     BView* target = Target();
     if (target == nullptr)
         return;
@@ -164,31 +150,26 @@ void BScrollBar::ValueChanged(float newValue)
         target->ScrollTo(newValue, bounds.top);
 }
 
-void BScrollBar::AttachedToWindow()
-{
+void BScrollBar::AttachedToWindow() {
     Window()->AddScrollBar(this);
 }
 
-void BScrollBar::DetachedFromWindow()
-{
+void BScrollBar::DetachedFromWindow() {
     Window()->RemoveScrollBar(this);
 }
 
-void BScrollBar::LayoutNative(int x, int y, int w, int h)
-{
+void BScrollBar::LayoutNative(int x, int y, int w, int h) {
     fBar->resize(x, y, w, h);
     UpdateNative();
 }
 
-void BScrollBar::ShowValue(float value)
-{
+void BScrollBar::ShowValue(float value) {
     fValue = value;
     fBar->Fl_Slider::value(double(value));
     fBar->redraw();
 }
 
-void BScrollBar::ApplyUserValue()
-{
+void BScrollBar::ApplyUserValue() {
     float value;
     {
         ToolkitLock lock;
@@ -200,8 +181,7 @@ void BScrollBar::ApplyUserValue()
     ValueChanged(value);
 }
 
-void BScrollBar::StepBy(int steps)
-{
+void BScrollBar::StepBy(int steps) {
     const double value =
         std::clamp(double(fBar->value()) + steps * double(fSmallStep), double(fMin), double(fMax));
     if (value == double(fBar->value()))
@@ -211,14 +191,12 @@ void BScrollBar::StepBy(int steps)
     UserMoved();
 }
 
-void BScrollBar::UserMoved()
-{
+void BScrollBar::UserMoved() {
     if (BWindow* window = Window())
         window->ScrollBarMoved();
 }
 
-void BScrollBar::UpdateNative()
-{
+void BScrollBar::UpdateNative() {
     fBar->bounds(double(fMin), double(fMax));
     fBar->linesize(int(fSmallStep));
     double size = fProportion;

@@ -7,15 +7,13 @@
 
 namespace {
 
-float Inset(border_style border)
-{
+float Inset(border_style border) {
     return border == B_FANCY_BORDER ? 2 : border == B_PLAIN_BORDER ? 1 : 0;
 }
 
 } // namespace
 
-BRect BScrollView::FrameFor(BView* target, bool horizontal, bool vertical, border_style border)
-{
+BRect BScrollView::FrameFor(BView* target, bool horizontal, bool vertical, border_style border) {
     BRect frame = target ? target->Frame() : BRect(0, 0, 0, 0);
     const float inset = Inset(border);
     frame.InsetBy(-inset, -inset);
@@ -30,8 +28,7 @@ BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, u
                          bool horizontal, bool vertical, border_style border)
     : BView(FrameFor(target, horizontal, vertical, border), name, resizingMode,
             flags | B_WILL_DRAW),
-      fTarget(target), fBorder(border)
-{
+      fTarget(target), fBorder(border) {
     SetViewColor(216, 216, 216);
     const float inset = Inset(border);
     BRect t = target ? target->Frame() : BRect(0, 0, 0, 0);
@@ -43,26 +40,24 @@ BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, u
     }
     // Each bar takes the 14 pixels beside the target, inside the border.
     if (vertical) {
-        fVertical = new BScrollBar(BRect(inset + w + 1, inset, inset + w + B_V_SCROLL_BAR_WIDTH,
-                                         inset + h),
-                                   "_VSB_", target, 0, 0, B_VERTICAL);
+        fVertical =
+            new BScrollBar(BRect(inset + w + 1, inset, inset + w + B_V_SCROLL_BAR_WIDTH, inset + h),
+                           "_VSB_", target, 0, 0, B_VERTICAL);
         AddChild(fVertical);
     }
     if (horizontal) {
-        fHorizontal = new BScrollBar(BRect(inset, inset + h + 1, inset + w,
-                                           inset + h + B_H_SCROLL_BAR_HEIGHT),
-                                     "_HSB_", target, 0, 0, B_HORIZONTAL);
+        fHorizontal = new BScrollBar(
+            BRect(inset, inset + h + 1, inset + w, inset + h + B_H_SCROLL_BAR_HEIGHT), "_HSB_",
+            target, 0, 0, B_HORIZONTAL);
         AddChild(fHorizontal);
     }
 }
 
-BScrollBar* BScrollView::ScrollBar(orientation direction) const
-{
+BScrollBar* BScrollView::ScrollBar(orientation direction) const {
     return direction == B_VERTICAL ? fVertical : fHorizontal;
 }
 
-void BScrollView::Draw(BRect)
-{
+void BScrollView::Draw(BRect) {
     const BRect b = Bounds();
     if (fBorder == B_FANCY_BORDER) {
         SetHighColor(150, 150, 150);
@@ -80,8 +75,7 @@ void BScrollView::Draw(BRect)
     SetHighColor(0, 0, 0);
 }
 
-int BScrollView::HandleNative(int event)
-{
+int BScrollView::HandleNative(int event) {
     if (event != FL_MOUSEWHEEL)
         return 0;
     const int dy = Fl::event_dy();

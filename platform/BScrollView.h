@@ -10,9 +10,8 @@ class BScrollBar;
 // moves the vertical bar (the horizontal one with Shift, or when there is no vertical one).
 class BScrollView : public BView {
 public:
-    BScrollView(const char* name, BView* target,
-                uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = 0,
-                bool horizontal = false, bool vertical = false,
+    BScrollView(const char* name, BView* target, uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+                uint32 flags = 0, bool horizontal = false, bool vertical = false,
                 border_style border = B_FANCY_BORDER);
 
     BScrollBar* ScrollBar(orientation direction) const;

@@ -23,8 +23,7 @@ class TextEntry : public Fl_Input {
 public:
     explicit TextEntry(BTextControl* owner) : Fl_Input(0, 0, 1, 1), fOwner(owner) {}
 
-    int handle(int event) override
-    {
+    int handle(int event) override {
         if (event == FL_KEYBOARD &&
             (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
             fOwner->Commit();
@@ -39,8 +38,7 @@ public:
     BTextControl* fOwner;
 };
 
-void Changed(Fl_Widget* widget, void*)
-{
+void Changed(Fl_Widget* widget, void*) {
     static_cast<TextEntry*>(widget)->fOwner->UserChanged();
 }
 
@@ -48,8 +46,7 @@ void Changed(Fl_Widget* widget, void*)
 
 BTextControl::BTextControl(BRect frame, const char* name, const char* label, const char* text,
                            BMessage* message, uint32 resizingMode, uint32 flags)
-    : BControl(frame, name, label, message, resizingMode, flags)
-{
+    : BControl(frame, name, label, message, resizingMode, flags) {
     fDivider = DefaultDivider();
     ToolkitLock lock;
     Fl_Group::current(nullptr);
@@ -67,43 +64,35 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label, con
 
 BTextControl::~BTextControl() = default;
 
-float BTextControl::DefaultDivider() const
-{
+float BTextControl::DefaultDivider() const {
     const char* label = Label();
     if (label == nullptr || label[0] == '\0')
         return 0;
-    return std::ceil(
-               FltkDrawTarget::ScreenStringWidth(label, std::strlen(label), FontSize())) +
-           4;
+    return std::ceil(FltkDrawTarget::ScreenStringWidth(label, std::strlen(label), FontSize())) + 4;
 }
 
-int BTextControl::EntryHeight() const
-{
+int BTextControl::EntryHeight() const {
     return std::min(Group()->h(), kEntryHeight);
 }
 
-const char* BTextControl::Text() const
-{
+const char* BTextControl::Text() const {
     ToolkitLock lock;
     fTextCopy = fEntry->value();
     return fTextCopy.c_str();
 }
 
-void BTextControl::SetText(const char* text)
-{
+void BTextControl::SetText(const char* text) {
     ToolkitLock lock;
     fEntry->value(text ? text : "");
     fDirty = false;
 }
 
-void BTextControl::SetModificationMessage(BMessage* message)
-{
+void BTextControl::SetModificationMessage(BMessage* message) {
     ToolkitLock lock;
     fModification.reset(message);
 }
 
-void BTextControl::SetDivider(float divider)
-{
+void BTextControl::SetDivider(float divider) {
     {
         ToolkitLock lock;
         fDivider = std::max(0.0f, divider);
@@ -114,14 +103,12 @@ void BTextControl::SetDivider(float divider)
     Invalidate();
 }
 
-float BTextControl::Divider() const
-{
+float BTextControl::Divider() const {
     ToolkitLock lock;
     return fDivider;
 }
 
-void BTextControl::SetLabel(const char* label)
-{
+void BTextControl::SetLabel(const char* label) {
     BControl::SetLabel(label);
     ToolkitLock lock;
     if (!fDividerSet) {
@@ -131,8 +118,7 @@ void BTextControl::SetLabel(const char* label)
     }
 }
 
-void BTextControl::Draw(BRect)
-{
+void BTextControl::Draw(BRect) {
     const char* label = Label();
     if (label[0] == '\0')
         return;
@@ -144,34 +130,29 @@ void BTextControl::Draw(BRect)
     SetHighColor(0, 0, 0);
 }
 
-Fl_Widget* BTextControl::FocusWidget() const
-{
+Fl_Widget* BTextControl::FocusWidget() const {
     return fEntry;
 }
 
-void BTextControl::LayoutNative(int x, int y, int w, int)
-{
+void BTextControl::LayoutNative(int x, int y, int w, int) {
     const int divider = std::min(w, int(std::floor(fDivider + 0.5f)));
     fEntry->resize(x + divider, y, std::max(0, w - divider), EntryHeight());
 }
 
-void BTextControl::EnabledChanged(bool enabled)
-{
+void BTextControl::EnabledChanged(bool enabled) {
     if (enabled)
         fEntry->activate();
     else
         fEntry->deactivate();
 }
 
-void BTextControl::UserChanged()
-{
+void BTextControl::UserChanged() {
     fDirty = true;
     if (fModification)
         Invoke(fModification.get());
 }
 
-void BTextControl::Commit()
-{
+void BTextControl::Commit() {
     if (!fDirty)
         return;
     fDirty = false;

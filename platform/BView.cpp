@@ -17,8 +17,7 @@ using platform::ToolkitLock;
 
 namespace {
 
-int Pixel(float v)
-{
+int Pixel(float v) {
     return int(std::floor(v + 0.5f));
 }
 
@@ -29,8 +28,7 @@ constexpr std::size_t kStateSteps = 5;
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
     : fName(name ? name : ""), fFrame(frame), fResizingMode(resizingMode), fFlags(flags),
-      fBaseFrame(frame), fFontSize(float(platform::kDefaultFontSize))
-{
+      fBaseFrame(frame), fFontSize(float(platform::kDefaultFontSize)) {
     ToolkitLock lock;
     Fl_Group::current(nullptr);
     fWidget = new platform::ViewGroup(this, 0, 0, 1, 1);
@@ -39,8 +37,7 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
     ApplyGeometry();
 }
 
-BView::~BView()
-{
+BView::~BView() {
     ToolkitLock lock;
     if (fParent != nullptr)
         fParent->RemoveChild(this);
@@ -54,8 +51,7 @@ BView::~BView()
     fWidget = nullptr;
 }
 
-void BView::AddChild(BView* child, BView* before)
-{
+void BView::AddChild(BView* child, BView* before) {
     if (child == nullptr || child == this || child->fParent != nullptr)
         return;
     ToolkitLock lock;
@@ -71,8 +67,7 @@ void BView::AddChild(BView* child, BView* before)
         child->SetWindow(fWindow);
 }
 
-bool BView::RemoveChild(BView* child)
-{
+bool BView::RemoveChild(BView* child) {
     ToolkitLock lock;
     auto at = std::find(fChildren.begin(), fChildren.end(), child);
     if (child == nullptr || at == fChildren.end())
@@ -89,20 +84,17 @@ bool BView::RemoveChild(BView* child)
     return true;
 }
 
-bool BView::RemoveSelf()
-{
+bool BView::RemoveSelf() {
     return fParent != nullptr && fParent->RemoveChild(this);
 }
 
-BView* BView::ChildAt(int32 index) const
-{
+BView* BView::ChildAt(int32 index) const {
     if (index < 0 || size_t(index) >= fChildren.size())
         return nullptr;
     return fChildren[size_t(index)];
 }
 
-BView* BView::FindView(const char* name) const
-{
+BView* BView::FindView(const char* name) const {
     if (name == nullptr)
         return nullptr;
     if (fName == name)
@@ -113,63 +105,53 @@ BView* BView::FindView(const char* name) const
     return nullptr;
 }
 
-void BView::SetName(const char* name)
-{
+void BView::SetName(const char* name) {
     ToolkitLock lock;
     fName = name ? name : "";
 }
 
-void BView::SetFlags(uint32 flags)
-{
+void BView::SetFlags(uint32 flags) {
     ToolkitLock lock;
     fFlags = flags;
 }
 
-void BView::SetResizingMode(uint32 mode)
-{
+void BView::SetResizingMode(uint32 mode) {
     ToolkitLock lock;
     fResizingMode = mode;
 }
 
-BRect BView::Frame() const
-{
+BRect BView::Frame() const {
     ToolkitLock lock;
     return fFrame;
 }
 
-BRect BView::Bounds() const
-{
+BRect BView::Bounds() const {
     ToolkitLock lock;
     return BRect(fOrigin.x, fOrigin.y, fOrigin.x + fFrame.Width(), fOrigin.y + fFrame.Height());
 }
 
-void BView::MoveTo(BPoint where)
-{
+void BView::MoveTo(BPoint where) {
     ToolkitLock lock;
     SetFrameInternal(fFrame.OffsetToCopy(where.x, where.y), true);
 }
 
-void BView::MoveBy(float dx, float dy)
-{
+void BView::MoveBy(float dx, float dy) {
     ToolkitLock lock;
     SetFrameInternal(fFrame.OffsetByCopy(dx, dy), true);
 }
 
-void BView::ResizeTo(float width, float height)
-{
+void BView::ResizeTo(float width, float height) {
     ToolkitLock lock;
     SetFrameInternal(BRect(fFrame.left, fFrame.top, fFrame.left + width, fFrame.top + height),
                      true);
 }
 
-void BView::ResizeBy(float dw, float dh)
-{
+void BView::ResizeBy(float dw, float dh) {
     ToolkitLock lock;
     ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh);
 }
 
-void BView::ScrollTo(BPoint where)
-{
+void BView::ScrollTo(BPoint where) {
     {
         ToolkitLock lock;
         if (where == fOrigin)
@@ -186,8 +168,7 @@ void BView::ScrollTo(BPoint where)
     ScrollPositionChanged();
 }
 
-void BView::ScrollBy(float dx, float dy)
-{
+void BView::ScrollBy(float dx, float dy) {
     BPoint origin;
     {
         ToolkitLock lock;
@@ -198,14 +179,12 @@ void BView::ScrollBy(float dx, float dy)
 
 void BView::ScrollPositionChanged() {}
 
-BPoint BView::ConvertToWindow(BPoint point) const
-{
+BPoint BView::ConvertToWindow(BPoint point) const {
     ToolkitLock lock;
     return DrawingOffset() + point;
 }
 
-void BView::Hide()
-{
+void BView::Hide() {
     ToolkitLock lock;
     if (fHidden)
         return;
@@ -215,8 +194,7 @@ void BView::Hide()
         fParent->fWidget->redraw();
 }
 
-void BView::Show()
-{
+void BView::Show() {
     ToolkitLock lock;
     if (!fHidden)
         return;
@@ -225,8 +203,7 @@ void BView::Show()
     fWidget->redraw();
 }
 
-bool BView::IsHidden() const
-{
+bool BView::IsHidden() const {
     ToolkitLock lock;
     for (const BView* v = this; v != nullptr; v = v->fParent)
         if (v->fHidden)
@@ -234,8 +211,7 @@ bool BView::IsHidden() const
     return false;
 }
 
-void BView::MakeFocus(bool focus)
-{
+void BView::MakeFocus(bool focus) {
     platform::RunOnToolkit([this, focus] {
         Fl_Widget* widget = FocusWidget();
         if (widget == nullptr)
@@ -247,21 +223,18 @@ void BView::MakeFocus(bool focus)
     });
 }
 
-bool BView::IsFocus() const
-{
+bool BView::IsFocus() const {
     ToolkitLock lock;
     Fl_Widget* widget = FocusWidget();
     return widget != nullptr && Fl::focus() == widget;
 }
 
-BScrollBar* BView::ScrollBar(orientation direction) const
-{
+BScrollBar* BView::ScrollBar(orientation direction) const {
     ToolkitLock lock;
     return direction == B_HORIZONTAL ? fHorizontalBar : fVerticalBar;
 }
 
-void BView::Invalidate()
-{
+void BView::Invalidate() {
     if (!(fFlags & B_WILL_DRAW)) {
         ToolkitLock lock;
         fWidget->redraw();
@@ -276,41 +249,35 @@ void BView::Invalidate()
         window->ScheduleDraw(this);
 }
 
-void BView::Invalidate(BRect)
-{
+void BView::Invalidate(BRect) {
     // The whole view is drawn again: Draw always records everything.
     Invalidate();
 }
 
-void BView::SetViewColor(rgb_color color)
-{
+void BView::SetViewColor(rgb_color color) {
     ToolkitLock lock;
     fViewColor = color;
     fWidget->redraw();
 }
 
-rgb_color BView::ViewColor() const
-{
+rgb_color BView::ViewColor() const {
     ToolkitLock lock;
     return fViewColor;
 }
 
-void BView::SetHighColor(rgb_color color)
-{
+void BView::SetHighColor(rgb_color color) {
     fHighColor = color;
     if (fRecorder != nullptr)
         fRecorder->SetHighColor(color);
 }
 
-void BView::SetLowColor(rgb_color color)
-{
+void BView::SetLowColor(rgb_color color) {
     fLowColor = color;
     if (fRecorder != nullptr)
         fRecorder->SetLowColor(color);
 }
 
-void BView::SetFontSize(float size)
-{
+void BView::SetFontSize(float size) {
     if (!(size > 0))
         return;
     fFontSize = size;
@@ -318,8 +285,7 @@ void BView::SetFontSize(float size)
         fRecorder->SetFontSize(size);
 }
 
-void BView::SetPenSize(float size)
-{
+void BView::SetPenSize(float size) {
     if (size < 0)
         return;
     fPenSize = size;
@@ -327,26 +293,22 @@ void BView::SetPenSize(float size)
         fRecorder->SetPenSize(size);
 }
 
-void BView::MovePenTo(BPoint where)
-{
+void BView::MovePenTo(BPoint where) {
     fPen = where;
     if (fRecorder != nullptr)
         fRecorder->MovePenTo(where);
 }
 
-void BView::MovePenBy(float dx, float dy)
-{
+void BView::MovePenBy(float dx, float dy) {
     MovePenTo(BPoint(fPen.x + dx, fPen.y + dy));
 }
 
-void BView::DrawString(const char* text)
-{
+void BView::DrawString(const char* text) {
     if (text != nullptr)
         DrawString(text, int32(std::strlen(text)));
 }
 
-void BView::DrawString(const char* text, int32 length)
-{
+void BView::DrawString(const char* text, int32 length) {
     if (text == nullptr || length <= 0)
         return;
     const std::size_t n = strnlen(text, size_t(length));
@@ -355,43 +317,36 @@ void BView::DrawString(const char* text, int32 length)
     fPen.x += FltkDrawTarget::ScreenStringWidth(text, n, fFontSize);
 }
 
-void BView::DrawString(const char* text, BPoint where)
-{
+void BView::DrawString(const char* text, BPoint where) {
     MovePenTo(where);
     DrawString(text);
 }
 
-void BView::StrokeLine(BPoint to, const pattern& fill)
-{
+void BView::StrokeLine(BPoint to, const pattern& fill) {
     StrokeLine(fPen, to, fill);
 }
 
-void BView::StrokeLine(BPoint from, BPoint to, const pattern& fill)
-{
+void BView::StrokeLine(BPoint from, BPoint to, const pattern& fill) {
     if (fRecorder != nullptr)
         fRecorder->StrokeLine(from, to, fill);
     fPen = to;
 }
 
-void BView::FillRect(BRect rect, const pattern& fill)
-{
+void BView::FillRect(BRect rect, const pattern& fill) {
     if (fRecorder != nullptr)
         fRecorder->FillRect(rect, fill);
 }
 
-void BView::StrokeRect(BRect rect, const pattern& fill)
-{
+void BView::StrokeRect(BRect rect, const pattern& fill) {
     if (fRecorder != nullptr)
         fRecorder->StrokeRect(rect, fill);
 }
 
-float BView::StringWidth(const char* text) const
-{
+float BView::StringWidth(const char* text) const {
     return text ? StringWidth(text, int32(std::strlen(text))) : 0;
 }
 
-float BView::StringWidth(const char* text, int32 length) const
-{
+float BView::StringWidth(const char* text, int32 length) const {
     if (text == nullptr || length <= 0)
         return 0;
     return FltkDrawTarget::ScreenStringWidth(text, strnlen(text, size_t(length)), fFontSize);
@@ -405,8 +360,7 @@ void BView::AttachedToWindow() {}
 
 void BView::DetachedFromWindow() {}
 
-void BView::DrawWithState(DrawRecording& into, BRect update)
-{
+void BView::DrawWithState(DrawRecording& into, BRect update) {
     fRecorder = &into;
     into.SetHighColor(fHighColor);
     into.SetLowColor(fLowColor);
@@ -419,8 +373,7 @@ void BView::DrawWithState(DrawRecording& into, BRect update)
         into.Clear();
 }
 
-DrawRecording BView::RecordDraw(BRect updateRect, bool printing)
-{
+DrawRecording BView::RecordDraw(BRect updateRect, bool printing) {
     DrawRecording recording;
     fPrinting = printing;
     DrawWithState(recording, updateRect);
@@ -428,21 +381,18 @@ DrawRecording BView::RecordDraw(BRect updateRect, bool printing)
     return recording;
 }
 
-DrawRecording BView::Recording() const
-{
+DrawRecording BView::Recording() const {
     ToolkitLock lock;
     return fShown;
 }
 
-void BView::RecordForScreen()
-{
+void BView::RecordForScreen() {
     DrawRecording recording;
     DrawWithState(recording, Bounds());
     ShowRecording(std::move(recording));
 }
 
-void BView::ShowRecording(DrawRecording&& recording)
-{
+void BView::ShowRecording(DrawRecording&& recording) {
     ToolkitLock lock;
     if (recording.IsEmpty() && fShown.IsEmpty())
         return;
@@ -450,31 +400,26 @@ void BView::ShowRecording(DrawRecording&& recording)
     fWidget->redraw();
 }
 
-Fl_Group* BView::NativeWidget() const
-{
+Fl_Group* BView::NativeWidget() const {
     return fWidget;
 }
 
-Fl_Group* BView::Group() const
-{
+Fl_Group* BView::Group() const {
     return fWidget;
 }
 
-Fl_Widget* BView::FocusWidget() const
-{
+Fl_Widget* BView::FocusWidget() const {
     return nullptr;
 }
 
-bool BView::IsNavigableNow() const
-{
+bool BView::IsNavigableNow() const {
     if (!(fFlags & B_NAVIGABLE))
         return false;
     Fl_Widget* widget = FocusWidget();
     return widget != nullptr && widget->active_r() && widget->visible_r();
 }
 
-BPoint BView::DrawingOffset() const
-{
+BPoint BView::DrawingOffset() const {
     return fWindowPos - fOrigin;
 }
 
@@ -482,13 +427,11 @@ void BView::LayoutNative(int, int, int, int) {}
 
 void BView::DrawNative(int, int, int, int) {}
 
-int BView::HandleNative(int)
-{
+int BView::HandleNative(int) {
     return 0;
 }
 
-void BView::SetWindow(BWindow* window)
-{
+void BView::SetWindow(BWindow* window) {
     if (fWindow == window)
         return;
     if (window == nullptr) {
@@ -507,8 +450,7 @@ void BView::SetWindow(BWindow* window)
         child->SetWindow(window);
 }
 
-void BView::ApplyGeometry()
-{
+void BView::ApplyGeometry() {
     fWindowPos = fParent ? fParent->DrawingOffset() + fFrame.LeftTop() : fFrame.LeftTop();
     if (fParent == nullptr && fWindow != nullptr)
         fWindowPos = BPoint(); // the window's top view
@@ -522,8 +464,7 @@ void BView::ApplyGeometry()
         child->ApplyGeometry();
 }
 
-void BView::RememberBase()
-{
+void BView::RememberBase() {
     fBaseFrame = fFrame;
     if (fParent != nullptr) {
         fBaseParentWidth = fParent->fFrame.Width();
@@ -531,10 +472,8 @@ void BView::RememberBase()
     }
 }
 
-void BView::SetFrameInternal(BRect frame, bool fromProgram)
-{
-    const bool sizeChanged =
-        frame.Width() != fFrame.Width() || frame.Height() != fFrame.Height();
+void BView::SetFrameInternal(BRect frame, bool fromProgram) {
+    const bool sizeChanged = frame.Width() != fFrame.Width() || frame.Height() != fFrame.Height();
     const bool moved = frame.LeftTop() != fFrame.LeftTop();
     fFrame = frame;
     if (fromProgram)
@@ -553,14 +492,12 @@ void BView::SetFrameInternal(BRect frame, bool fromProgram)
         FrameChanged(true);
 }
 
-void BView::ChildrenFollowResize()
-{
+void BView::ChildrenFollowResize() {
     for (BView* child : fChildren)
         child->ParentResized(fFrame.Width(), fFrame.Height());
 }
 
-void BView::ParentResized(float width, float height)
-{
+void BView::ParentResized(float width, float height) {
     const float dw = width - fBaseParentWidth;
     const float dh = height - fBaseParentHeight;
     BRect frame = fBaseFrame;
@@ -578,8 +515,7 @@ void BView::ParentResized(float width, float height)
         frame.OffsetBy(0, dh);
     else if (v == B_FOLLOW_V_CENTER)
         frame.OffsetBy(0, dh / 2);
-    const bool sizeChanged =
-        frame.Width() != fFrame.Width() || frame.Height() != fFrame.Height();
+    const bool sizeChanged = frame.Width() != fFrame.Width() || frame.Height() != fFrame.Height();
     fFrame = frame;
     if (sizeChanged) {
         ChildrenFollowResize();
@@ -587,8 +523,7 @@ void BView::ParentResized(float width, float height)
     }
 }
 
-void BView::FrameChanged(bool sizeChanged)
-{
+void BView::FrameChanged(bool sizeChanged) {
     if (!sizeChanged || fWindow == nullptr)
         return;
     if (fFlags & B_FRAME_EVENTS)

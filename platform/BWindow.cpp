@@ -28,13 +28,11 @@ namespace {
 // Token of the active window; read and written on the toolkit thread under the lock.
 int32 gActiveToken = 0;
 
-int Pixel(float v)
-{
+int Pixel(float v) {
     return int(std::floor(v + 0.5f));
 }
 
-void TypeToLookAndFeel(window_type type, window_look* look, window_feel* feel)
-{
+void TypeToLookAndFeel(window_type type, window_look* look, window_feel* feel) {
     *feel = B_NORMAL_WINDOW_FEEL;
     switch (type) {
     case B_DOCUMENT_WINDOW:
@@ -59,24 +57,39 @@ void TypeToLookAndFeel(window_type type, window_look* look, window_feel* feel)
     }
 }
 
-bool WindowManagerRunning()
-{
-    Atom check = XInternAtom(fl_display, "_NET_SUPPORTING_WM_CHECK", False);
+// The window a property of type WINDOW names, or 0.
+Window WindowProperty(Window on, Atom property) {
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const int status =
-        XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), check, 0, 1, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data);
-    const bool running = status == Success && type == XA_WINDOW && count == 1;
+    Window value = 0;
+    if (XGetWindowProperty(fl_display, on, property, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1)
+        value = *reinterpret_cast<Window*>(data);
     if (data != nullptr)
         XFree(data);
+    return value;
+}
+
+// A window manager that runs names a window of its own on the root window, and that window
+// names itself; a manager that has gone leaves the root's property behind.
+bool WindowManagerRunning() {
+    Atom check = XInternAtom(fl_display, "_NET_SUPPORTING_WM_CHECK", False);
+    const Window manager = WindowProperty(RootWindow(fl_display, fl_screen), check);
+    if (manager == 0)
+        return false;
+    int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) {
+        return 0; // the window may be gone: that is the answer, not an error
+    });
+    const bool running = WindowProperty(manager, check) == manager;
+    XSync(fl_display, False);
+    XSetErrorHandler(previous);
     return running;
 }
 
-void SendToWindowManager(Window window, const char* message, long a, long b, long c)
-{
+void SendToWindowManager(Window window, const char* message, long a, long b, long c) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -89,16 +102,14 @@ void SendToWindowManager(Window window, const char* message, long a, long b, lon
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
-BWindow* OwnerOf(Fl_Widget* widget)
-{
+BWindow* OwnerOf(Fl_Widget* widget) {
     if (widget == nullptr)
         return nullptr;
     auto* native = dynamic_cast<WindowWidget*>(widget->top_window());
     return native ? native->Owner() : nullptr;
 }
 
-void PostActivated(int32 token, bool active)
-{
+void PostActivated(int32 token, bool active) {
     if (token == 0)
         return;
     BMessage message(platform::kMsgActivated);
@@ -108,14 +119,12 @@ void PostActivated(int32 token, bool active)
 
 } // namespace
 
-BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel,
-                 uint32 flags, uint32)
-{
+BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+                 uint32) {
     Init(frame, title, look, feel, flags);
 }
 
-BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
-{
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32) {
     window_look look;
     window_feel feel;
     TypeToLookAndFeel(type, &look, &feel);
@@ -123,8 +132,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 }
 
 void BWindow::Init(BRect frame, const char* title, window_look look, window_feel feel,
-                   uint32 flags)
-{
+                   uint32 flags) {
     fFrame = frame;
     fTitle = title ? title : "";
     fLook = look;
@@ -154,8 +162,7 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
     platform::LooperRegistry::Add(this, this);
 }
 
-BWindow::~BWindow()
-{
+BWindow::~BWindow() {
     platform::LooperRegistry::Remove(this);
     {
         ToolkitLock lock;
@@ -167,8 +174,7 @@ BWindow::~BWindow()
     RunOnToolkit([native] { delete native; });
 }
 
-void BWindow::Show()
-{
+void BWindow::Show() {
     {
         ToolkitLock lock;
         fHideCount = std::max(0, fHideCount - 1);
@@ -187,8 +193,7 @@ void BWindow::Show()
     });
 }
 
-void BWindow::Hide()
-{
+void BWindow::Hide() {
     {
         ToolkitLock lock;
         if (fHideCount++ > 0)
@@ -201,14 +206,12 @@ void BWindow::Hide()
     });
 }
 
-bool BWindow::IsHidden() const
-{
+bool BWindow::IsHidden() const {
     ToolkitLock lock;
     return fHideCount > 0;
 }
 
-void BWindow::Quit()
-{
+void BWindow::Quit() {
     if (IsLooperThread()) {
         fQuitting = true;
         return;
@@ -223,8 +226,7 @@ void BWindow::Quit()
     PostMessage(platform::kMsgQuitNow);
 }
 
-void BWindow::Run()
-{
+void BWindow::Run() {
     fThreadId = std::this_thread::get_id();
     while (!fQuitting) {
         std::unique_ptr<BMessage> message = NextMessage();
@@ -235,10 +237,17 @@ void BWindow::Run()
     Close();
 }
 
-void BWindow::Close()
-{
+void BWindow::Close() {
     platform::LooperRegistry::Remove(this);
-    StopAccepting();
+    // The application may have asked this window to quit just as it closed by itself: the
+    // window is going, so that is a yes.
+    for (const std::unique_ptr<BMessage>& message : StopAccepting()) {
+        if (message->what == platform::kMsgAppQuitAsk && be_app != nullptr) {
+            BMessage reply(platform::kMsgAppQuitReply);
+            reply.AddBool("agreed", true);
+            be_app->PostMessage(&reply);
+        }
+    }
     RunOnToolkit([this] {
         if (gActiveToken == Token())
             gActiveToken = 0;
@@ -249,33 +258,27 @@ void BWindow::Close()
     platform::LooperRegistry::WindowThreadFinished();
 }
 
-bool BWindow::IsLooperThread() const
-{
+bool BWindow::IsLooperThread() const {
     return fThreadId.load() == std::this_thread::get_id();
 }
 
-void BWindow::AddChild(BView* child, BView* before)
-{
+void BWindow::AddChild(BView* child, BView* before) {
     fTop->AddChild(child, before);
 }
 
-bool BWindow::RemoveChild(BView* child)
-{
+bool BWindow::RemoveChild(BView* child) {
     return fTop->RemoveChild(child);
 }
 
-BView* BWindow::ChildAt(int32 index) const
-{
+BView* BWindow::ChildAt(int32 index) const {
     return fTop->ChildAt(index);
 }
 
-int32 BWindow::CountChildren() const
-{
+int32 BWindow::CountChildren() const {
     return fTop->CountChildren();
 }
 
-BView* BWindow::FindView(const char* name) const
-{
+BView* BWindow::FindView(const char* name) const {
     ToolkitLock lock;
     for (int32 i = 0; i < fTop->CountChildren(); ++i)
         if (BView* found = fTop->ChildAt(i)->FindView(name))
@@ -285,8 +288,7 @@ BView* BWindow::FindView(const char* name) const
 
 namespace {
 
-BView* FocusedIn(BView* view, Fl_Widget* focus)
-{
+BView* FocusedIn(BView* view, Fl_Widget* focus) {
     if (Fl_Widget* widget = view->FocusWidget(); widget != nullptr && widget == focus)
         return view;
     for (int32 i = 0; i < view->CountChildren(); ++i)
@@ -295,8 +297,7 @@ BView* FocusedIn(BView* view, Fl_Widget* focus)
     return nullptr;
 }
 
-void CollectNavigable(BView* view, std::vector<BView*>& out)
-{
+void CollectNavigable(BView* view, std::vector<BView*>& out) {
     if (view->IsNavigableNow())
         out.push_back(view);
     for (int32 i = 0; i < view->CountChildren(); ++i)
@@ -305,8 +306,7 @@ void CollectNavigable(BView* view, std::vector<BView*>& out)
 
 } // namespace
 
-BView* BWindow::CurrentFocus() const
-{
+BView* BWindow::CurrentFocus() const {
     ToolkitLock lock;
     Fl_Widget* focus = Fl::focus();
     if (focus == nullptr || !fNative->contains(focus))
@@ -314,8 +314,7 @@ BView* BWindow::CurrentFocus() const
     return FocusedIn(fTop, focus);
 }
 
-void BWindow::NavigateFocus(bool backward)
-{
+void BWindow::NavigateFocus(bool backward) {
     std::vector<BView*> order;
     CollectNavigable(fTop, order);
     if (order.empty())
@@ -332,27 +331,23 @@ void BWindow::NavigateFocus(bool backward)
     order[next]->FocusWidget()->take_focus();
 }
 
-BRect BWindow::Frame() const
-{
+BRect BWindow::Frame() const {
     ToolkitLock lock;
     return fFrame;
 }
 
-BRect BWindow::Bounds() const
-{
+BRect BWindow::Bounds() const {
     ToolkitLock lock;
     return BRect(0, 0, fFrame.Width(), fFrame.Height());
 }
 
-void BWindow::MoveTo(BPoint where)
-{
+void BWindow::MoveTo(BPoint where) {
     RunOnToolkit([this, where] { fNative->position(Pixel(where.x), Pixel(where.y)); });
     ToolkitLock lock;
     fFrame.OffsetTo(where);
 }
 
-void BWindow::ResizeTo(float width, float height)
-{
+void BWindow::ResizeTo(float width, float height) {
     width = std::clamp(width, fMinWidth, std::max(fMinWidth, fMaxWidth));
     height = std::clamp(height, fMinHeight, std::max(fMinHeight, fMaxHeight));
     RunOnToolkit([this, width, height] {
@@ -362,8 +357,7 @@ void BWindow::ResizeTo(float width, float height)
         LayoutTop();
 }
 
-void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
-{
+void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight) {
     {
         ToolkitLock lock;
         fMinWidth = minWidth;
@@ -380,8 +374,7 @@ void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, flo
 }
 
 void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
-                            float* maxHeight) const
-{
+                            float* maxHeight) const {
     ToolkitLock lock;
     if (minWidth)
         *minWidth = fMinWidth;
@@ -393,8 +386,7 @@ void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
         *maxHeight = fMaxHeight;
 }
 
-void BWindow::ApplySizeLimits()
-{
+void BWindow::ApplySizeLimits() {
     RunOnToolkit([this] {
         int minW = Pixel(fMinWidth) + 1, maxW = Pixel(fMaxWidth) + 1;
         int minH = Pixel(fMinHeight) + 1, maxH = Pixel(fMaxHeight) + 1;
@@ -407,8 +399,7 @@ void BWindow::ApplySizeLimits()
     });
 }
 
-void BWindow::ApplyWindowHints()
-{
+void BWindow::ApplyWindowHints() {
     // What the window manager may offer: the close box, zoom, minimise, resize, move.
     const bool fixed = (fFlags & B_NOT_RESIZABLE) != 0;
     long functions = 0;
@@ -432,8 +423,7 @@ void BWindow::ApplyWindowHints()
                             long(XInternAtom(fl_display, "_NET_WM_STATE_ABOVE", False)), 0);
 }
 
-void BWindow::SetTitle(const char* title)
-{
+void BWindow::SetTitle(const char* title) {
     {
         ToolkitLock lock;
         fTitle = title ? title : "";
@@ -441,37 +431,33 @@ void BWindow::SetTitle(const char* title)
     RunOnToolkit([this] { fNative->copy_label(fTitle.c_str()); });
 }
 
-std::string BWindow::Title() const
-{
+std::string BWindow::Title() const {
     ToolkitLock lock;
     return fTitle;
 }
 
-bool BWindow::IsFloating() const
-{
+bool BWindow::IsFloating() const {
     return fFeel == B_FLOATING_APP_WINDOW_FEEL || fFeel == B_FLOATING_SUBSET_WINDOW_FEEL ||
            fFeel == B_FLOATING_ALL_WINDOW_FEEL;
 }
 
-void BWindow::Activate(bool active)
-{
+void BWindow::Activate(bool active) {
     if (!active)
         return;
     RunOnToolkit([this] { ActivateNative(); });
 }
 
-bool BWindow::IsActive() const
-{
+bool BWindow::IsActive() const {
     ToolkitLock lock;
     return gActiveToken == Token();
 }
 
-void BWindow::ActivateNative()
-{
+void BWindow::ActivateNative() {
     if (!fNative->shown() || (fFlags & B_AVOID_FOCUS))
         return;
     const Window xid = fl_xid(fNative);
     if (WindowManagerRunning()) {
+        // The window manager decides; the focus change it makes arrives as an X event.
         SendToWindowManager(xid, "_NET_ACTIVE_WINDOW", 1, CurrentTime, 0);
     } else {
         XRaiseWindow(fl_display, xid);
@@ -479,10 +465,10 @@ void BWindow::ActivateNative()
         if (XGetWindowAttributes(fl_display, xid, &attributes) &&
             attributes.map_state == IsViewable)
             XSetInputFocus(fl_display, xid, RevertToParent, CurrentTime);
+        // FLTK's focus moves at once, so keys typed next go to this window.
+        if (!fNative->contains(Fl::focus()))
+            fNative->take_focus();
     }
-    // FLTK's focus moves at once, so keys typed next go to this window.
-    if (!fNative->contains(Fl::focus()))
-        fNative->take_focus();
     if (!IsFloating())
         RaiseFloatingWindows();
     UpdateActiveWindow();
@@ -496,28 +482,27 @@ bool gRaiseFloating = false;
 
 } // namespace
 
-void BWindow::FloatingMayBeCovered()
-{
+void BWindow::FloatingMayBeCovered() {
     gRaiseFloating = true;
 }
 
-void BWindow::RaiseFloatingWindowsIfCovered()
-{
+void BWindow::RaiseFloatingWindowsIfCovered() {
     if (!gRaiseFloating)
         return;
     gRaiseFloating = false;
     RaiseFloatingWindows();
 }
 
-void BWindow::RaiseFloatingWindows()
-{
+void BWindow::RaiseFloatingWindows() {
     for (BWindow* window : platform::LooperRegistry::Windows())
         if (window->IsFloating() && window->fNative != nullptr && window->fNative->shown())
             XRaiseWindow(fl_display, fl_xid(window->fNative));
 }
 
-void BWindow::UpdateActiveWindow()
-{
+void BWindow::UpdateActiveWindow() {
+    // An open menu holds the keyboard for a moment; that does not change the active window.
+    if (Fl::grab() != nullptr)
+        return;
     Fl_Widget* focus = Fl::focus();
     BWindow* now = OwnerOf(focus);
     if (now == nullptr) {
@@ -538,8 +523,7 @@ void BWindow::UpdateActiveWindow()
     PostActivated(token, true);
 }
 
-void BWindow::DispatchMessage(BMessage* message)
-{
+void BWindow::DispatchMessage(BMessage* message) {
     switch (message->what) {
     case platform::kMsgUpdate:
         RunUpdates();
@@ -592,8 +576,7 @@ void BWindow::DispatchMessage(BMessage* message)
 
 void BWindow::MessageReceived(BMessage*) {}
 
-bool BWindow::QuitRequested()
-{
+bool BWindow::QuitRequested() {
     return true;
 }
 
@@ -603,8 +586,7 @@ void BWindow::FrameResized(float, float) {}
 
 void BWindow::FrameMoved(BPoint) {}
 
-void BWindow::ScheduleDraw(BView* view)
-{
+void BWindow::ScheduleDraw(BView* view) {
     bool post = false;
     {
         std::lock_guard<std::mutex> lock(fEventMutex);
@@ -619,8 +601,7 @@ void BWindow::ScheduleDraw(BView* view)
         PostMessage(platform::kMsgUpdate);
 }
 
-void BWindow::QueueFrameEvent(BView* view)
-{
+void BWindow::QueueFrameEvent(BView* view) {
     bool post = false;
     {
         std::lock_guard<std::mutex> lock(fEventMutex);
@@ -635,13 +616,11 @@ void BWindow::QueueFrameEvent(BView* view)
         PostMessage(platform::kMsgFrameEvents);
 }
 
-void BWindow::ForgetView(BView* view)
-{
+void BWindow::ForgetView(BView* view) {
     std::lock_guard<std::mutex> lock(fEventMutex);
     if (view->fDrawQueued) {
         view->fDrawQueued = false;
-        fDrawQueue.erase(std::remove(fDrawQueue.begin(), fDrawQueue.end(), view),
-                         fDrawQueue.end());
+        fDrawQueue.erase(std::remove(fDrawQueue.begin(), fDrawQueue.end(), view), fDrawQueue.end());
     }
     if (view->fFrameEventQueued) {
         view->fFrameEventQueued = false;
@@ -650,8 +629,7 @@ void BWindow::ForgetView(BView* view)
     }
 }
 
-void BWindow::RunUpdates()
-{
+void BWindow::RunUpdates() {
     // One view at a time, taken from the queue, so a Draw that removes views is safe.
     {
         std::lock_guard<std::mutex> lock(fEventMutex);
@@ -673,8 +651,7 @@ void BWindow::RunUpdates()
     }
 }
 
-void BWindow::RunFrameEvents()
-{
+void BWindow::RunFrameEvents() {
     {
         std::lock_guard<std::mutex> lock(fEventMutex);
         fFramePosted = false;
@@ -694,21 +671,17 @@ void BWindow::RunFrameEvents()
     }
 }
 
-void BWindow::AddScrollBar(BScrollBar* bar)
-{
+void BWindow::AddScrollBar(BScrollBar* bar) {
     std::lock_guard<std::mutex> lock(fEventMutex);
     fScrollBars.push_back(bar);
 }
 
-void BWindow::RemoveScrollBar(BScrollBar* bar)
-{
+void BWindow::RemoveScrollBar(BScrollBar* bar) {
     std::lock_guard<std::mutex> lock(fEventMutex);
-    fScrollBars.erase(std::remove(fScrollBars.begin(), fScrollBars.end(), bar),
-                      fScrollBars.end());
+    fScrollBars.erase(std::remove(fScrollBars.begin(), fScrollBars.end(), bar), fScrollBars.end());
 }
 
-void BWindow::ScrollBarMoved()
-{
+void BWindow::ScrollBarMoved() {
     bool post = false;
     {
         std::lock_guard<std::mutex> lock(fEventMutex);
@@ -719,8 +692,7 @@ void BWindow::ScrollBarMoved()
         PostMessage(platform::kMsgScrollMoved);
 }
 
-void BWindow::NativeResized(int x, int y, int w, int h)
-{
+void BWindow::NativeResized(int x, int y, int w, int h) {
     const BRect frame(float(x), float(y), float(x + w - 1), float(y + h - 1));
     if (frame == fFrame)
         return;
@@ -728,8 +700,7 @@ void BWindow::NativeResized(int x, int y, int w, int h)
     PostMessage(platform::kMsgWindowResized);
 }
 
-void BWindow::LayoutTop()
-{
+void BWindow::LayoutTop() {
     float w, h;
     bool changed;
     {

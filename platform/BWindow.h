@@ -53,8 +53,7 @@ public:
     void ResizeTo(float width, float height);
     // Limits of Bounds() width and height; the window's size is kept within them.
     void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
-    void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
-                       float* maxHeight) const;
+    void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const;
     void SetTitle(const char* title);
     std::string Title() const;
     window_look Look() const { return fLook; }

@@ -4,15 +4,13 @@
 
 namespace {
 
-rgb_color Mix(rgb_color a, rgb_color b)
-{
+rgb_color Mix(rgb_color a, rgb_color b) {
     return rgb_color{uint8((a.red + b.red) / 2), uint8((a.green + b.green) / 2),
                      uint8((a.blue + b.blue) / 2), uint8((a.alpha + b.alpha) / 2)};
 }
 
 // Patterns other than solid high or low are shown as the even mix of both colours.
-rgb_color ColorOf(const pattern& fill, rgb_color high, rgb_color low)
-{
+rgb_color ColorOf(const pattern& fill, rgb_color high, rgb_color low) {
     if (fill == B_SOLID_HIGH)
         return high;
     if (fill == B_SOLID_LOW)
@@ -20,8 +18,7 @@ rgb_color ColorOf(const pattern& fill, rgb_color high, rgb_color low)
     return Mix(high, low);
 }
 
-DrawRecording::Step Make(DrawRecording::Op op, const pattern& fill = B_SOLID_HIGH)
-{
+DrawRecording::Step Make(DrawRecording::Op op, const pattern& fill = B_SOLID_HIGH) {
     DrawRecording::Step step;
     step.op = op;
     step.fill = fill;
@@ -30,57 +27,49 @@ DrawRecording::Step Make(DrawRecording::Op op, const pattern& fill = B_SOLID_HIG
 
 } // namespace
 
-void DrawRecording::Clear()
-{
+void DrawRecording::Clear() {
     fSteps.clear();
     fText.clear();
 }
 
-std::string_view DrawRecording::Text(const Step& step) const
-{
+std::string_view DrawRecording::Text(const Step& step) const {
     if (step.textOffset > fText.size() || step.textLength > fText.size() - step.textOffset)
         return {};
     return std::string_view(fText).substr(step.textOffset, step.textLength);
 }
 
-void DrawRecording::SetHighColor(rgb_color color)
-{
+void DrawRecording::SetHighColor(rgb_color color) {
     Step step = Make(Op::HighColor);
     step.color = color;
     fSteps.push_back(step);
 }
 
-void DrawRecording::SetLowColor(rgb_color color)
-{
+void DrawRecording::SetLowColor(rgb_color color) {
     Step step = Make(Op::LowColor);
     step.color = color;
     fSteps.push_back(step);
 }
 
-void DrawRecording::SetFontSize(float size)
-{
+void DrawRecording::SetFontSize(float size) {
     Step step = Make(Op::FontSize);
     step.a = size;
     fSteps.push_back(step);
 }
 
-void DrawRecording::SetPenSize(float size)
-{
+void DrawRecording::SetPenSize(float size) {
     Step step = Make(Op::PenSize);
     step.a = size;
     fSteps.push_back(step);
 }
 
-void DrawRecording::MovePenTo(BPoint point)
-{
+void DrawRecording::MovePenTo(BPoint point) {
     Step step = Make(Op::MovePen);
     step.a = point.x;
     step.b = point.y;
     fSteps.push_back(step);
 }
 
-void DrawRecording::DrawString(const char* text, std::size_t length)
-{
+void DrawRecording::DrawString(const char* text, std::size_t length) {
     Step step = Make(Op::String);
     step.textOffset = fText.size();
     step.textLength = length;
@@ -88,8 +77,7 @@ void DrawRecording::DrawString(const char* text, std::size_t length)
     fSteps.push_back(step);
 }
 
-void DrawRecording::StrokeLine(BPoint from, BPoint to, const pattern& fill)
-{
+void DrawRecording::StrokeLine(BPoint from, BPoint to, const pattern& fill) {
     Step step = Make(Op::Line, fill);
     step.a = from.x;
     step.b = from.y;
@@ -98,8 +86,7 @@ void DrawRecording::StrokeLine(BPoint from, BPoint to, const pattern& fill)
     fSteps.push_back(step);
 }
 
-void DrawRecording::FillRect(BRect rect, const pattern& fill)
-{
+void DrawRecording::FillRect(BRect rect, const pattern& fill) {
     Step step = Make(Op::FillRect, fill);
     step.a = rect.left;
     step.b = rect.top;
@@ -108,8 +95,7 @@ void DrawRecording::FillRect(BRect rect, const pattern& fill)
     fSteps.push_back(step);
 }
 
-void DrawRecording::StrokeRect(BRect rect, const pattern& fill)
-{
+void DrawRecording::StrokeRect(BRect rect, const pattern& fill) {
     Step step = Make(Op::StrokeRect, fill);
     step.a = rect.left;
     step.b = rect.top;
@@ -118,8 +104,7 @@ void DrawRecording::StrokeRect(BRect rect, const pattern& fill)
     fSteps.push_back(step);
 }
 
-void DrawRecording::Replay(DrawTarget& target) const
-{
+void DrawRecording::Replay(DrawTarget& target) const {
     rgb_color high{0, 0, 0, 255};
     rgb_color low{255, 255, 255, 255};
     float penSize = 1;

@@ -10,58 +10,49 @@
 
 namespace {
 
-int Pixel(float v)
-{
+int Pixel(float v) {
     return int(std::floor(v + 0.5f));
 }
 
-int FontPixels(float size)
-{
+int FontPixels(float size) {
     int px = Pixel(size);
     return px < 1 ? 1 : px;
 }
 
 } // namespace
 
-int FltkDrawTarget::X(float x) const
-{
+int FltkDrawTarget::X(float x) const {
     return Pixel(x + fOffset.x);
 }
 
-int FltkDrawTarget::Y(float y) const
-{
+int FltkDrawTarget::Y(float y) const {
     return Pixel(y + fOffset.y);
 }
 
-void FltkDrawTarget::SetFontSize(float size)
-{
+void FltkDrawTarget::SetFontSize(float size) {
     fSize = FontPixels(size);
 }
 
-float FltkDrawTarget::StringWidth(const char* text, std::size_t length)
-{
+float FltkDrawTarget::StringWidth(const char* text, std::size_t length) {
     fl_font(platform::DefaultFont(), fSize);
     return float(fl_width(text, int(length)));
 }
 
 void FltkDrawTarget::DrawString(const char* text, std::size_t length, BPoint baseline,
-                                rgb_color color)
-{
+                                rgb_color color) {
     fl_font(platform::DefaultFont(), fSize);
     fl_color(color.red, color.green, color.blue);
     fl_draw(text, int(length), X(baseline.x), Y(baseline.y));
 }
 
-void FltkDrawTarget::StrokeLine(BPoint from, BPoint to, float penSize, rgb_color color)
-{
+void FltkDrawTarget::StrokeLine(BPoint from, BPoint to, float penSize, rgb_color color) {
     fl_color(color.red, color.green, color.blue);
     fl_line_style(FL_SOLID, penSize > 1 ? Pixel(penSize) : 0);
     fl_line(X(from.x), Y(from.y), X(to.x), Y(to.y));
     fl_line_style(0);
 }
 
-void FltkDrawTarget::FillRect(BRect rect, rgb_color color)
-{
+void FltkDrawTarget::FillRect(BRect rect, rgb_color color) {
     if (!rect.IsValid())
         return;
     fl_color(color.red, color.green, color.blue);
@@ -69,8 +60,7 @@ void FltkDrawTarget::FillRect(BRect rect, rgb_color color)
     fl_rectf(x, y, X(rect.right) - x + 1, Y(rect.bottom) - y + 1);
 }
 
-void FltkDrawTarget::StrokeRect(BRect rect, float penSize, rgb_color color)
-{
+void FltkDrawTarget::StrokeRect(BRect rect, float penSize, rgb_color color) {
     if (!rect.IsValid())
         return;
     fl_color(color.red, color.green, color.blue);
@@ -80,8 +70,7 @@ void FltkDrawTarget::StrokeRect(BRect rect, float penSize, rgb_color color)
     fl_line_style(0);
 }
 
-float FltkDrawTarget::ScreenStringWidth(const char* text, std::size_t length, float size)
-{
+float FltkDrawTarget::ScreenStringWidth(const char* text, std::size_t length, float size) {
     platform::ToolkitLock lock;
     if (fl_display == nullptr)
         return float(length) * size * 0.55f; // no display: an estimate keeps layout going

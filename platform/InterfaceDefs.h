@@ -12,8 +12,7 @@ using uint64 = std::uint64_t;
 using int64 = std::int64_t;
 
 // Builds a four-character message code, e.g. MakeCode('_', 'Q', 'R', 'Q').
-constexpr uint32 MakeCode(char a, char b, char c, char d)
-{
+constexpr uint32 MakeCode(char a, char b, char c, char d) {
     return (uint32(uint8(a)) << 24) | (uint32(uint8(b)) << 16) | (uint32(uint8(c)) << 8) |
            uint32(uint8(d));
 }
@@ -31,8 +30,7 @@ struct rgb_color {
     bool operator==(const rgb_color&) const = default;
 };
 
-constexpr rgb_color make_color(uint8 r, uint8 g, uint8 b, uint8 a = 255)
-{
+constexpr rgb_color make_color(uint8 r, uint8 g, uint8 b, uint8 a = 255) {
     return rgb_color{r, g, b, a};
 }
 

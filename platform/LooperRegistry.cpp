@@ -24,14 +24,12 @@ int gRunningWindowThreads = 0;
 
 } // namespace
 
-void Add(BLooper* looper, BWindow* window)
-{
+void Add(BLooper* looper, BWindow* window) {
     std::lock_guard<std::mutex> lock(gMutex);
     gLoopers[looper->Token()] = Entry{looper, window};
 }
 
-void Remove(BLooper* looper)
-{
+void Remove(BLooper* looper) {
     {
         std::lock_guard<std::mutex> lock(gMutex);
         gLoopers.erase(looper->Token());
@@ -39,8 +37,7 @@ void Remove(BLooper* looper)
     NotifyIdleChange();
 }
 
-bool Post(int32 token, const BMessage& message)
-{
+bool Post(int32 token, const BMessage& message) {
     BLooper* target = nullptr;
     {
         std::lock_guard<std::mutex> lock(gMutex);
@@ -56,14 +53,12 @@ bool Post(int32 token, const BMessage& message)
     return true;
 }
 
-bool IsAlive(int32 token)
-{
+bool IsAlive(int32 token) {
     std::lock_guard<std::mutex> lock(gMutex);
     return gLoopers.count(token) != 0;
 }
 
-std::vector<BWindow*> Windows()
-{
+std::vector<BWindow*> Windows() {
     std::vector<BWindow*> windows;
     std::lock_guard<std::mutex> lock(gMutex);
     for (auto& [token, entry] : gLoopers)
@@ -72,8 +67,7 @@ std::vector<BWindow*> Windows()
     return windows;
 }
 
-bool AllIdle()
-{
+bool AllIdle() {
     {
         std::lock_guard<std::mutex> lock(gThreadMutex);
         // A closing window is no longer registered, but its thread still has work.
@@ -91,14 +85,12 @@ bool AllIdle()
     return PendingToolkitRequests() == 0;
 }
 
-void AddThread(std::thread thread)
-{
+void AddThread(std::thread thread) {
     std::lock_guard<std::mutex> lock(gThreadMutex);
     gThreads.push_back(std::move(thread));
 }
 
-void JoinFinishedThreads()
-{
+void JoinFinishedThreads() {
     std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> lock(gThreadMutex);
@@ -109,14 +101,12 @@ void JoinFinishedThreads()
             t.join();
 }
 
-void WindowThreadStarted()
-{
+void WindowThreadStarted() {
     std::lock_guard<std::mutex> lock(gThreadMutex);
     ++gRunningWindowThreads;
 }
 
-void WindowThreadFinished()
-{
+void WindowThreadFinished() {
     {
         std::lock_guard<std::mutex> lock(gThreadMutex);
         --gRunningWindowThreads;
@@ -125,8 +115,7 @@ void WindowThreadFinished()
     WakeToolkit();
 }
 
-int RunningWindowThreads()
-{
+int RunningWindowThreads() {
     std::lock_guard<std::mutex> lock(gThreadMutex);
     return gRunningWindowThreads;
 }

@@ -1,7 +1,7 @@
 #include "platform/Toolkit.h"
 
-#include <FL/Fl.H>
 #include <FL/Enumerations.H>
+#include <FL/Fl.H>
 
 #include <atomic>
 #include <condition_variable>
@@ -31,14 +31,12 @@ std::uint64_t gIdleGeneration = 0;
 
 } // namespace
 
-ToolkitLock::ToolkitLock()
-{
+ToolkitLock::ToolkitLock() {
     if (tLockDepth++ == 0)
         Fl::lock();
 }
 
-ToolkitLock::~ToolkitLock()
-{
+ToolkitLock::~ToolkitLock() {
     if (--tLockDepth == 0) {
         Fl::unlock();
         if (!IsToolkitThread())
@@ -46,8 +44,7 @@ ToolkitLock::~ToolkitLock()
     }
 }
 
-void BecomeToolkitThread()
-{
+void BecomeToolkitThread() {
     {
         std::lock_guard<std::mutex> lock(gToolkitMutex);
         gToolkitThread = std::this_thread::get_id();
@@ -55,28 +52,24 @@ void BecomeToolkitThread()
     gHasToolkit = true;
 }
 
-void EndToolkitThread()
-{
+void EndToolkitThread() {
     gHasToolkit = false;
     // Whoever still waits for the toolkit thread is served here, on its last breath.
     DrainToolkitRequests();
 }
 
-bool IsToolkitThread()
-{
+bool IsToolkitThread() {
     if (!gHasToolkit)
         return false;
     std::lock_guard<std::mutex> lock(gToolkitMutex);
     return gToolkitThread == std::this_thread::get_id();
 }
 
-bool HasToolkitThread()
-{
+bool HasToolkitThread() {
     return gHasToolkit;
 }
 
-void RunOnToolkit(const std::function<void()>& fn)
-{
+void RunOnToolkit(const std::function<void()>& fn) {
     if (!HasToolkitThread() || IsToolkitThread()) {
         ToolkitLock lock;
         fn();
@@ -107,8 +100,7 @@ void RunOnToolkit(const std::function<void()>& fn)
     }
 }
 
-void PostToToolkit(std::function<void()> fn)
-{
+void PostToToolkit(std::function<void()> fn) {
     {
         std::lock_guard<std::mutex> lock(gRequestMutex);
         gRequests.push_back(std::move(fn));
@@ -124,8 +116,7 @@ void PostToToolkit(std::function<void()> fn)
     WakeToolkit();
 }
 
-void DrainToolkitRequests()
-{
+void DrainToolkitRequests() {
     for (;;) {
         std::function<void()> fn;
         {
@@ -141,36 +132,30 @@ void DrainToolkitRequests()
     }
 }
 
-void WakeToolkit()
-{
+void WakeToolkit() {
     if (!gWakePending.exchange(true))
         Fl::awake();
 }
 
-void ToolkitAwake()
-{
+void ToolkitAwake() {
     gWakePending = false;
 }
 
-void NoteActivity()
-{
+void NoteActivity() {
     ++gActivity;
 }
 
-std::uint64_t ActivityCount()
-{
+std::uint64_t ActivityCount() {
     return gActivity.load();
 }
 
-void NotifyIdleChange()
-{
+void NotifyIdleChange() {
     std::lock_guard<std::mutex> lock(gIdleMutex);
     ++gIdleGeneration;
     gIdleChanged.notify_all();
 }
 
-void WaitUntil(const std::function<bool()>& pred)
-{
+void WaitUntil(const std::function<bool()>& pred) {
     for (;;) {
         std::uint64_t generation;
         {
@@ -184,13 +169,11 @@ void WaitUntil(const std::function<bool()>& pred)
     }
 }
 
-int PendingToolkitRequests()
-{
+int PendingToolkitRequests() {
     return gPendingRequests.load();
 }
 
-std::string EscapeLabel(const char* label)
-{
+std::string EscapeLabel(const char* label) {
     std::string out;
     for (const char* p = label; p != nullptr && *p != '\0'; ++p) {
         if (*p == '&' || *p == '@')
@@ -200,13 +183,11 @@ std::string EscapeLabel(const char* label)
     return out;
 }
 
-int DefaultFont()
-{
+int DefaultFont() {
     return FL_HELVETICA;
 }
 
-void SetUpFonts()
-{
+void SetUpFonts() {
     // Every widget and every drawing of the platform uses DejaVu Sans.
     Fl::set_font(FL_HELVETICA, " DejaVu Sans");
     Fl::set_font(FL_HELVETICA_BOLD, "BDejaVu Sans");

@@ -8,29 +8,24 @@
 
 namespace platform {
 
-ViewGroup::ViewGroup(BView* view, int x, int y, int w, int h)
-    : Fl_Group(x, y, w, h), fView(view)
-{
+ViewGroup::ViewGroup(BView* view, int x, int y, int w, int h) : Fl_Group(x, y, w, h), fView(view) {
     end();
     box(FL_NO_BOX);
     clip_children(1);
 }
 
-void ViewGroup::resize(int x, int y, int w, int h)
-{
+void ViewGroup::resize(int x, int y, int w, int h) {
     Fl_Widget::resize(x, y, w, h);
 }
 
-BView* ViewGroup::ViewOf(Fl_Widget* widget)
-{
+BView* ViewGroup::ViewOf(Fl_Widget* widget) {
     for (Fl_Widget* w = widget; w != nullptr; w = w->parent())
         if (auto* group = dynamic_cast<ViewGroup*>(w))
             return group->View();
     return nullptr;
 }
 
-int ViewGroup::handle(int event)
-{
+int ViewGroup::handle(int event) {
     switch (event) {
     case FL_PUSH:
     case FL_MOUSEWHEEL:
@@ -52,8 +47,7 @@ int ViewGroup::handle(int event)
     return fView->HandleNative(event);
 }
 
-void ViewGroup::draw()
-{
+void ViewGroup::draw() {
     if (damage() & ~FL_DAMAGE_CHILD) {
         fl_push_clip(x(), y(), w(), h());
         rgb_color c = fView->ViewColor();

@@ -11,8 +11,7 @@ namespace platform {
 
 namespace {
 
-void CloseBox(Fl_Widget* widget, void*)
-{
+void CloseBox(Fl_Widget* widget, void*) {
     // Escape is not a close box.
     if (Fl::event() == FL_SHORTCUT || Fl::event() == FL_KEYBOARD)
         return;
@@ -24,33 +23,28 @@ void CloseBox(Fl_Widget* widget, void*)
 } // namespace
 
 WindowWidget::WindowWidget(BWindow* owner, int x, int y, int w, int h, const char* title)
-    : Fl_Double_Window(x, y, w, h, title), fOwner(owner)
-{
+    : Fl_Double_Window(x, y, w, h, title), fOwner(owner) {
     end();
     callback(CloseBox);
     Fl::watch_widget_pointer(fLastFocus);
 }
 
-WindowWidget::~WindowWidget()
-{
+WindowWidget::~WindowWidget() {
     Fl::release_widget_pointer(fLastFocus);
 }
 
-void WindowWidget::SetLastFocus(Fl_Widget* widget)
-{
+void WindowWidget::SetLastFocus(Fl_Widget* widget) {
     fLastFocus = widget;
 }
 
-void WindowWidget::SetLimits(int minW, int minH, int maxW, int maxH)
-{
+void WindowWidget::SetLimits(int minW, int minH, int maxW, int maxH) {
     fMinW = minW;
     fMinH = minH;
     fMaxW = maxW;
     fMaxH = maxH;
 }
 
-int WindowWidget::handle(int event)
-{
+int WindowWidget::handle(int event) {
     switch (event) {
     case FL_FOCUS:
         // The window became active: give the focus back to where it was, or keep it on the
@@ -82,8 +76,7 @@ int WindowWidget::handle(int event)
     }
 }
 
-void WindowWidget::resize(int x, int y, int w, int h)
-{
+void WindowWidget::resize(int x, int y, int w, int h) {
     const int cw = std::clamp(w, fMinW, std::max(fMinW, fMaxW));
     const int ch = std::clamp(h, fMinH, std::max(fMinH, fMaxH));
     Fl_Double_Window::resize(x, y, cw, ch);

@@ -9,19 +9,19 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 // A child process whose standard output is read line by line.
 class Child {
 public:
-    Child(const std::vector<std::string>& argv, bool readOutput)
-    {
+    Child(const std::vector<std::string>& argv, bool readOutput) {
         int fds[2] = {-1, -1};
         if (readOutput && pipe(fds) != 0)
             return;
@@ -44,8 +44,7 @@ public:
             fOut = fdopen(fds[0], "r");
         }
     }
-    ~Child()
-    {
+    ~Child() {
         if (fPid > 0 && !fReaped) {
             kill(fPid, SIGTERM);
             waitpid(fPid, nullptr, 0);
@@ -55,13 +54,13 @@ public:
     }
 
     // Reads lines until one equals the expected line; false at the end of the output.
-    bool WaitForLine(const std::string& expected, std::vector<std::string>* seen = nullptr)
-    {
+    bool WaitForLine(const std::string& expected, std::vector<std::string>* seen = nullptr) {
         char buffer[4096];
         while (fOut && fgets(buffer, sizeof buffer, fOut)) {
             std::string line(buffer);
             if (!line.empty() && line.back() == '\n')
                 line.pop_back();
+            std::fprintf(stderr, "  demo: %s\n", line.c_str());
             if (seen)
                 seen->push_back(line);
             if (line == expected)
@@ -69,8 +68,7 @@ public:
         }
         return false;
     }
-    int Wait()
-    {
+    int Wait() {
         int status = 0;
         waitpid(fPid, &status, 0);
         fReaped = true;
@@ -84,8 +82,7 @@ private:
 };
 
 // Runs a command and returns its standard output.
-std::string Shell(const std::string& command)
-{
+std::string Shell(const std::string& command) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -100,8 +97,7 @@ std::string Shell(const std::string& command)
 }
 
 // Waits (on X events, not on time) until a window manager has announced itself.
-bool WaitForWindowManager()
-{
+bool WaitForWindowManager() {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
@@ -111,13 +107,14 @@ bool WaitForWindowManager()
     auto present = [&] {
         Atom type;
         int format;
-        unsigned long count, after;
+        unsigned long count = 0, after;
         unsigned char* data = nullptr;
         XGetWindowProperty(display, root, check, 0, 1, False, AnyPropertyType, &type, &format,
                            &count, &after, &data);
+        const bool found = data != nullptr && count > 0;
         if (data)
             XFree(data);
-        return count > 0;
+        return found;
     };
     while (!present()) {
         XEvent event;
@@ -127,13 +124,38 @@ bool WaitForWindowManager()
     return true;
 }
 
+// Runs action and waits (on X events) until a popup window (a menu) appears on screen.
+bool WaitForPopup(const std::function<void()>& action) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    action();
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == MapNotify && event.xmap.override_redirect)
+            break;
+    }
+    XCloseDisplay(display);
+    return true;
+}
+
 class PlatformE2ETest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    // One window manager for all the tests: it starts on a display that has never had one.
+    static void SetUpTestSuite() {
+        wm = new Child({"openbox", "--sm-disable"}, false);
+        WaitForWindowManager();
+    }
+    static void TearDownTestSuite() {
+        delete wm;
+        wm = nullptr;
+    }
+
+    void SetUp() override {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-        wm = std::make_unique<Child>(std::vector<std::string>{"openbox", "--sm-disable"}, false);
-        ASSERT_TRUE(WaitForWindowManager());
         demo = std::make_unique<Child>(std::vector<std::string>{KALMENO_DEMO}, true);
         ASSERT_TRUE(demo->WaitForLine("activated 1"));
         window = Shell("xdotool search --sync --onlyvisible --name 'Kalmeno demo'");
@@ -141,22 +163,22 @@ protected:
     }
 
     // Clicks at a point of the window's content.
-    void ClickAt(int x, int y)
-    {
+    void ClickAt(int x, int y) {
         Shell("xdotool mousemove --sync --window " + window + " " + std::to_string(x) + " " +
-            std::to_string(y) + " click 1");
+              std::to_string(y) + " click 1");
     }
 
-    std::unique_ptr<Child> wm;
+    static Child* wm;
     std::unique_ptr<Child> demo;
     std::string window;
 };
 
+Child* PlatformE2ETest::wm = nullptr;
+
 // Positions in the demo window: its background view starts 19 points down, under the menu.
 constexpr int kTop = 19;
 
-TEST_F(PlatformE2ETest, TypedPolishTextAndClicksArriveThroughTheXServer)
-{
+TEST_F(PlatformE2ETest, TypedPolishTextAndClicksArriveThroughTheXServer) {
     ClickAt(200, kTop + 20);
     Shell("xdotool type --delay 30 'Zażółć gęślą jaźń'");
     Shell("xdotool key Return");
@@ -182,9 +204,10 @@ TEST_F(PlatformE2ETest, TypedPolishTextAndClicksArriveThroughTheXServer)
     ASSERT_TRUE(demo->WaitForLine("select 2"));
 }
 
-TEST_F(PlatformE2ETest, MenusWorkByMouseAndByShortcut)
-{
-    ClickAt(15, 9);
+TEST_F(PlatformE2ETest, MenusWorkByMouseAndByShortcut) {
+    // A click on "Plik" opens its menu; once the popup is on screen, Down and Return pick
+    // its first item.
+    ASSERT_TRUE(WaitForPopup([this] { ClickAt(15, 9); }));
     Shell("xdotool key Down Return");
     ASSERT_TRUE(demo->WaitForLine("menu Witaj"));
     Shell("xdotool key ctrl+w");
@@ -193,8 +216,7 @@ TEST_F(PlatformE2ETest, MenusWorkByMouseAndByShortcut)
     EXPECT_EQ(demo->Wait(), 0);
 }
 
-TEST_F(PlatformE2ETest, ActivationFollowsTheWindowManagerAndTheCloseBoxAsksFirst)
-{
+TEST_F(PlatformE2ETest, ActivationFollowsTheWindowManagerAndTheCloseBoxAsksFirst) {
     Child other({"xlogo"}, false);
     const std::string logo = Shell("xdotool search --sync --onlyvisible --class xlogo");
     ASSERT_FALSE(logo.empty());

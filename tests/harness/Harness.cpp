@@ -36,15 +36,13 @@ std::mutex gAppMutex;
 std::thread gAppThread;
 BApplication* gApp = nullptr;
 
-Fl_Window* NativeOf(BWindow* window)
-{
+Fl_Window* NativeOf(BWindow* window) {
     return window ? window->NativeWindow() : nullptr;
 }
 
 // Lets FLTK handle what the X server has sent so far (focus changes, exposes), so that input
 // made up here comes after it, as typed input would.
-void Settle()
-{
+void Settle() {
     if (fl_display == nullptr)
         return;
     XSync(fl_display, False);
@@ -52,15 +50,13 @@ void Settle()
         Fl::check();
 }
 
-bool Shown(BWindow* window)
-{
+bool Shown(BWindow* window) {
     Fl_Window* native = NativeOf(window);
     return native != nullptr && native->shown() && native->visible();
 }
 
 // A key press and release delivered like X delivers them.
-void SendKey(Fl_Window* window, int keysym, const std::string& text, int state)
-{
+void SendKey(Fl_Window* window, int keysym, const std::string& text, int state) {
     Settle();
     std::string buffer = text;
     Fl::e_keysym = keysym;
@@ -76,8 +72,7 @@ void SendKey(Fl_Window* window, int keysym, const std::string& text, int state)
     Fl::e_state = 0;
 }
 
-void SendClick(Fl_Window* window, int x, int y, int clicks)
-{
+void SendClick(Fl_Window* window, int x, int y, int clicks) {
     Settle();
     Fl::e_x = x;
     Fl::e_y = y;
@@ -94,8 +89,7 @@ void SendClick(Fl_Window* window, int x, int y, int clicks)
 }
 
 // Centre of the widget the user would click for this view, in window pixels.
-bool CentreOf(BView* view, int* x, int* y)
-{
+bool CentreOf(BView* view, int* x, int* y) {
     Fl_Widget* widget = view->FocusWidget();
     if (widget == nullptr)
         widget = view->NativeWidget();
@@ -107,8 +101,7 @@ bool CentreOf(BView* view, int* x, int* y)
 }
 
 // UTF-8 characters of the text, one string each.
-std::vector<std::string> Characters(const std::string& text)
-{
+std::vector<std::string> Characters(const std::string& text) {
     std::vector<std::string> out;
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -120,8 +113,7 @@ std::vector<std::string> Characters(const std::string& text)
     return out;
 }
 
-int KeysymOf(const std::string& character)
-{
+int KeysymOf(const std::string& character) {
     const unsigned char c = static_cast<unsigned char>(character[0]);
     if (character.size() == 1)
         return c == '\n' || c == '\r' ? FL_Enter : c == '\t' ? FL_Tab : c;
@@ -137,27 +129,22 @@ public:
     explicit CaptureTarget(Drawing& out) : fOut(out) {}
 
     void SetFontSize(float size) override { fSize = size; }
-    float StringWidth(const char* text, std::size_t length) override
-    {
+    float StringWidth(const char* text, std::size_t length) override {
         fl_font(platform::DefaultFont(), int(fSize + 0.5f));
         return float(fl_width(text, int(length)));
     }
     void DrawString(const char* text, std::size_t length, BPoint baseline,
-                    rgb_color color) override
-    {
+                    rgb_color color) override {
         fOut.texts.push_back(DrawnText{std::string(text, length), baseline, fSize,
                                        StringWidth(text, length), color});
     }
-    void StrokeLine(BPoint from, BPoint to, float, rgb_color color) override
-    {
+    void StrokeLine(BPoint from, BPoint to, float, rgb_color color) override {
         fOut.lines.push_back(DrawnLine{from, to, color});
     }
-    void FillRect(BRect rect, rgb_color color) override
-    {
+    void FillRect(BRect rect, rgb_color color) override {
         fOut.rects.push_back(DrawnRect{rect, color, true});
     }
-    void StrokeRect(BRect rect, float, rgb_color color) override
-    {
+    void StrokeRect(BRect rect, float, rgb_color color) override {
         fOut.rects.push_back(DrawnRect{rect, color, false});
     }
 
@@ -166,8 +153,7 @@ private:
     float fSize = float(platform::kDefaultFontSize);
 };
 
-BMenuBar* MenuBarOf(BView* view)
-{
+BMenuBar* MenuBarOf(BView* view) {
     if (auto* bar = dynamic_cast<BMenuBar*>(view))
         return bar;
     for (int32 i = 0; i < view->CountChildren(); ++i)
@@ -176,8 +162,7 @@ BMenuBar* MenuBarOf(BView* view)
     return nullptr;
 }
 
-BMenuItem* ItemByLabel(BMenu* menu, const std::string& label)
-{
+BMenuItem* ItemByLabel(BMenu* menu, const std::string& label) {
     for (int32 i = 0; menu != nullptr && i < menu->CountItems(); ++i)
         if (label == menu->ItemAt(i)->Label())
             return menu->ItemAt(i);
@@ -186,8 +171,7 @@ BMenuItem* ItemByLabel(BMenu* menu, const std::string& label)
 
 } // namespace
 
-BApplication* StartApplication(const std::function<BApplication*()>& factory)
-{
+BApplication* StartApplication(const std::function<BApplication*()>& factory) {
     std::lock_guard<std::mutex> lock(gAppMutex);
     if (gApp != nullptr)
         return gApp;
@@ -209,8 +193,7 @@ BApplication* StartApplication(const std::function<BApplication*()>& factory)
     return gApp;
 }
 
-void StopApplication()
-{
+void StopApplication() {
     std::lock_guard<std::mutex> lock(gAppMutex);
     if (gApp == nullptr)
         return;
@@ -220,8 +203,7 @@ void StopApplication()
     gApp = nullptr;
 }
 
-void CloseAllWindows()
-{
+void CloseAllWindows() {
     for (BWindow* window : Windows())
         BMessenger(window).PostMessage(platform::kMsgQuitNow);
     // Windows never shown have no thread to close them.
@@ -231,8 +213,7 @@ void CloseAllWindows()
     WaitIdle();
 }
 
-bool WaitIdle()
-{
+bool WaitIdle() {
     using platform::LooperRegistry::AllIdle;
     for (int round = 0; round < 100000; ++round) {
         platform::WaitUntil([] { return AllIdle(); });
@@ -256,31 +237,26 @@ bool WaitIdle()
     return false;
 }
 
-void OnToolkit(const std::function<void()>& fn)
-{
+void OnToolkit(const std::function<void()>& fn) {
     platform::RunOnToolkit(fn);
 }
 
-std::vector<BWindow*> Windows()
-{
+std::vector<BWindow*> Windows() {
     return platform::LooperRegistry::Windows();
 }
 
-BWindow* FindWindow(const std::string& title, int index)
-{
+BWindow* FindWindow(const std::string& title, int index) {
     for (BWindow* window : Windows())
         if (window->Title() == title && index-- == 0)
             return window;
     return nullptr;
 }
 
-BView* FindView(BWindow* window, const char* name)
-{
+BView* FindView(BWindow* window, const char* name) {
     return window ? window->FindView(name) : nullptr;
 }
 
-bool Click(BView* view, int clicks)
-{
+bool Click(BView* view, int clicks) {
     bool done = false;
     OnToolkit([&] {
         BWindow* window = view ? view->Window() : nullptr;
@@ -293,8 +269,7 @@ bool Click(BView* view, int clicks)
     return done;
 }
 
-bool ClickAt(BWindow* window, BPoint point, int clicks)
-{
+bool ClickAt(BWindow* window, BPoint point, int clicks) {
     bool done = false;
     OnToolkit([&] {
         if (!Shown(window))
@@ -305,8 +280,7 @@ bool ClickAt(BWindow* window, BPoint point, int clicks)
     return done;
 }
 
-bool TypeKeys(BWindow* window, const std::string& text)
-{
+bool TypeKeys(BWindow* window, const std::string& text) {
     bool done = false;
     OnToolkit([&] {
         if (!Shown(window))
@@ -318,8 +292,7 @@ bool TypeKeys(BWindow* window, const std::string& text)
     return done;
 }
 
-bool Type(BView* control, const std::string& text)
-{
+bool Type(BView* control, const std::string& text) {
     bool done = false;
     // One toolkit request, so nothing can take the focus between the click and the keys.
     OnToolkit([&] {
@@ -339,8 +312,7 @@ bool Type(BView* control, const std::string& text)
     return done;
 }
 
-bool PressKey(BWindow* window, int key, int state)
-{
+bool PressKey(BWindow* window, int key, int state) {
     bool done = false;
     OnToolkit([&] {
         if (!Shown(window))
@@ -360,18 +332,15 @@ bool PressKey(BWindow* window, int key, int state)
     return done;
 }
 
-bool Enter(BWindow* window)
-{
+bool Enter(BWindow* window) {
     return PressKey(window, FL_Enter);
 }
 
-bool Tab(BWindow* window, bool backward)
-{
+bool Tab(BWindow* window, bool backward) {
     return PressKey(window, FL_Tab, backward ? FL_SHIFT : 0);
 }
 
-bool ClickListRow(BListView* list, int32 index, int clicks)
-{
+bool ClickListRow(BListView* list, int32 index, int clicks) {
     if (list == nullptr || index < 0 || index >= list->CountItems())
         return false;
     // Bring the row into view with the scroll bar, as the user would.
@@ -398,8 +367,7 @@ bool ClickListRow(BListView* list, int32 index, int clicks)
     return done;
 }
 
-bool PickMenuItem(BWindow* window, const std::vector<std::string>& path)
-{
+bool PickMenuItem(BWindow* window, const std::vector<std::string>& path) {
     if (window == nullptr || path.empty())
         return false;
     bool done = false;
@@ -424,8 +392,7 @@ bool PickMenuItem(BWindow* window, const std::vector<std::string>& path)
     return done;
 }
 
-bool CloseBox(BWindow* window)
-{
+bool CloseBox(BWindow* window) {
     bool done = false;
     OnToolkit([&] {
         if (!Shown(window))
@@ -437,8 +404,7 @@ bool CloseBox(BWindow* window)
     return done;
 }
 
-bool Activate(BWindow* window)
-{
+bool Activate(BWindow* window) {
     if (!Shown(window))
         return false;
     window->Activate();
@@ -446,8 +412,7 @@ bool Activate(BWindow* window)
     return true;
 }
 
-bool ResizeByUser(BWindow* window, int width, int height)
-{
+bool ResizeByUser(BWindow* window, int width, int height) {
     bool done = false;
     OnToolkit([&] {
         Fl_Window* native = NativeOf(window);
@@ -459,8 +424,7 @@ bool ResizeByUser(BWindow* window, int width, int height)
     return done;
 }
 
-bool DragScrollBar(BScrollBar* bar, float value)
-{
+bool DragScrollBar(BScrollBar* bar, float value) {
     bool done = false;
     OnToolkit([&] {
         if (bar == nullptr || !Shown(bar->Window()))
@@ -475,8 +439,7 @@ bool DragScrollBar(BScrollBar* bar, float value)
     return done;
 }
 
-bool Wheel(BView* view, int steps)
-{
+bool Wheel(BView* view, int steps) {
     bool done = false;
     OnToolkit([&] {
         BWindow* window = view ? view->Window() : nullptr;
@@ -495,32 +458,27 @@ bool Wheel(BView* view, int steps)
     return done;
 }
 
-std::string Text(BTextControl* control)
-{
+std::string Text(BTextControl* control) {
     platform::ToolkitLock lock;
     return control ? control->Entry()->value() : "";
 }
 
-int32 Value(BControl* control)
-{
+int32 Value(BControl* control) {
     return control ? control->Value() : 0;
 }
 
-bool Enabled(BView* view)
-{
+bool Enabled(BView* view) {
     if (auto* control = dynamic_cast<BControl*>(view))
         return control->IsEnabled();
     platform::ToolkitLock lock;
     return view != nullptr && view->NativeWidget()->active_r();
 }
 
-BRect Frame(BView* view)
-{
+BRect Frame(BView* view) {
     return view ? view->Frame() : BRect();
 }
 
-std::vector<std::string> ListTexts(BListView* list)
-{
+std::vector<std::string> ListTexts(BListView* list) {
     std::vector<std::string> texts;
     platform::ToolkitLock lock;
     for (int32 i = 0; list != nullptr && i < list->CountItems(); ++i)
@@ -528,23 +486,19 @@ std::vector<std::string> ListTexts(BListView* list)
     return texts;
 }
 
-int32 Selection(BListView* list)
-{
+int32 Selection(BListView* list) {
     return list ? list->CurrentSelection() : -1;
 }
 
-BView* Focus(BWindow* window)
-{
+BView* Focus(BWindow* window) {
     return window ? window->CurrentFocus() : nullptr;
 }
 
-bool IsActive(BWindow* window)
-{
+bool IsActive(BWindow* window) {
     return window != nullptr && window->IsActive();
 }
 
-std::vector<std::string> MenuLabels(BWindow* window, const std::string& menu)
-{
+std::vector<std::string> MenuLabels(BWindow* window, const std::string& menu) {
     std::vector<std::string> labels;
     platform::ToolkitLock lock;
     BMenuBar* bar = window ? MenuBarOf(window->TopView()) : nullptr;
@@ -558,16 +512,14 @@ std::vector<std::string> MenuLabels(BWindow* window, const std::string& menu)
     return labels;
 }
 
-const DrawnText* Drawing::FindText(const std::string& text) const
-{
+std::optional<DrawnText> Drawing::FindText(const std::string& text) const {
     for (const DrawnText& t : texts)
         if (t.text == text)
-            return &t;
-    return nullptr;
+            return t;
+    return std::nullopt;
 }
 
-std::string Drawing::AllText() const
-{
+std::string Drawing::AllText() const {
     std::string out;
     for (const DrawnText& t : texts) {
         if (!out.empty())
@@ -577,8 +529,7 @@ std::string Drawing::AllText() const
     return out;
 }
 
-Drawing DrawnBy(BView* view)
-{
+Drawing DrawnBy(BView* view) {
     Drawing drawing;
     if (view == nullptr)
         return drawing;

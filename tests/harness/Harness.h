@@ -10,6 +10,7 @@
 #include "platform/InterfaceDefs.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,7 @@ std::vector<BWindow*> Windows();
 // The index-th open window with the title, or null.
 BWindow* FindWindow(const std::string& title, int index = 0);
 BView* FindView(BWindow* window, const char* name);
-template <typename T> T* Find(BWindow* window, const char* name)
-{
+template <typename T> T* Find(BWindow* window, const char* name) {
     return dynamic_cast<T*>(FindView(window, name));
 }
 
@@ -121,8 +121,8 @@ struct Drawing {
     std::vector<DrawnText> texts;
     std::vector<DrawnLine> lines;
     std::vector<DrawnRect> rects;
-    // The first text equal to text, or null.
-    const DrawnText* FindText(const std::string& text) const;
+    // A copy of the first text equal to text, if any.
+    std::optional<DrawnText> FindText(const std::string& text) const;
     // Texts joined with spaces, in drawing order.
     std::string AllText() const;
 };

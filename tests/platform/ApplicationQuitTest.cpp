@@ -14,16 +14,14 @@ namespace {
 class LauncherLikeWindow : public RecordingWindow {
 public:
     using RecordingWindow::RecordingWindow;
-    bool QuitRequested() override
-    {
+    bool QuitRequested() override {
         be_app->PostMessage(B_QUIT_REQUESTED);
         return RecordingWindow::QuitRequested();
     }
 };
 
 // This test owns the application loop (it ends it), so it does not use StartApplication.
-TEST(ApplicationQuitTest, QuitRequestAsksEveryWindowAndRunReturnsOnceAllHaveClosed)
-{
+TEST(ApplicationQuitTest, QuitRequestAsksEveryWindowAndRunReturnsOnceAllHaveClosed) {
     std::promise<BApplication*> started;
     std::atomic<bool> returned{false};
     std::thread loop([&] {

@@ -21,8 +21,7 @@ constexpr uint32 kModified = 103;
 // A window like the program's dialogs: a grey background view holding the controls.
 class ControlsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         harness::StartApplication();
         log = std::make_shared<WindowLog>();
         window = new RecordingWindow(BRect(100, 100, 400, 300), "Kontrolki", log);
@@ -30,8 +29,8 @@ protected:
             new BView(BRect(0, 0, 300, 200), "widoczek", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
         background->SetViewColor(210, 210, 210);
         window->AddChild(background);
-        text = new BTextControl(BRect(5, 5, 290, 25), "pole", "Nazwa:", "",
-                                new BMessage(kCommitted));
+        text =
+            new BTextControl(BRect(5, 5, 290, 25), "pole", "Nazwa:", "", new BMessage(kCommitted));
         text->SetModificationMessage(new BMessage(kModified));
         background->AddChild(text);
         button = new BButton(BRect(5, 30, 100, 50), "przycisk", "Zapisz", new BMessage(kPressed));
@@ -58,8 +57,7 @@ protected:
     BTextControl* inner = nullptr;
 };
 
-TEST_F(ControlsTest, ButtonClickSendsItsMessageToTheWindowThread)
-{
+TEST_F(ControlsTest, ButtonClickSendsItsMessageToTheWindowThread) {
     ASSERT_TRUE(harness::Click(button));
     ASSERT_TRUE(harness::WaitIdle());
     EXPECT_EQ(log->Count(kPressed), 1);
@@ -68,8 +66,7 @@ TEST_F(ControlsTest, ButtonClickSendsItsMessageToTheWindowThread)
     EXPECT_NE(log->messages.back().thread, std::this_thread::get_id());
 }
 
-TEST_F(ControlsTest, TypingSendsOneModificationPerKeyAndEnterCommitsOnce)
-{
+TEST_F(ControlsTest, TypingSendsOneModificationPerKeyAndEnterCommitsOnce) {
     ASSERT_TRUE(harness::Type(text, "abc"));
     ASSERT_TRUE(harness::WaitIdle());
     EXPECT_EQ(log->Count(kModified), 3);
@@ -81,24 +78,24 @@ TEST_F(ControlsTest, TypingSendsOneModificationPerKeyAndEnterCommitsOnce)
     EXPECT_EQ(harness::Text(text), "abc");
 }
 
-TEST_F(ControlsTest, PressedButtonStaysPressedUntilSetValueZero)
-{
+TEST_F(ControlsTest, PressedButtonStaysPressedUntilSetValueZero) {
     button->SetValue(1);
     ASSERT_TRUE(harness::Click(button));
     ASSERT_TRUE(harness::WaitIdle());
     EXPECT_EQ(log->Count(kPressed), 1) << "a pressed button still sends its message";
     EXPECT_EQ(harness::Value(button), 1);
     bool shownDown = false;
-    harness::OnToolkit([&] { shownDown = static_cast<Fl_Button*>(button->FocusWidget())->value(); });
+    harness::OnToolkit(
+        [&] { shownDown = static_cast<Fl_Button*>(button->FocusWidget())->value(); });
     EXPECT_TRUE(shownDown);
     button->SetValue(0);
-    harness::OnToolkit([&] { shownDown = static_cast<Fl_Button*>(button->FocusWidget())->value(); });
+    harness::OnToolkit(
+        [&] { shownDown = static_cast<Fl_Button*>(button->FocusWidget())->value(); });
     EXPECT_FALSE(shownDown);
     EXPECT_EQ(harness::Value(button), 0);
 }
 
-TEST_F(ControlsTest, DisabledControlsSendNothing)
-{
+TEST_F(ControlsTest, DisabledControlsSendNothing) {
     button->SetEnabled(false);
     check->SetEnabled(false);
     ASSERT_TRUE(harness::Click(button));
@@ -113,8 +110,7 @@ TEST_F(ControlsTest, DisabledControlsSendNothing)
     EXPECT_EQ(log->Count(kPressed), 1);
 }
 
-TEST_F(ControlsTest, CheckBoxToggleSendsItsMessageAndSetValueIsSilent)
-{
+TEST_F(ControlsTest, CheckBoxToggleSendsItsMessageAndSetValueIsSilent) {
     ASSERT_TRUE(harness::Click(check));
     ASSERT_TRUE(harness::WaitIdle());
     EXPECT_EQ(harness::Value(check), 1);
@@ -134,16 +130,15 @@ TEST_F(ControlsTest, CheckBoxToggleSendsItsMessageAndSetValueIsSilent)
     EXPECT_EQ(log->Count(kToggled), 4);
 }
 
-TEST_F(ControlsTest, BoxShowsItsLabelInTheBorderAndHoldsItsChildren)
-{
+TEST_F(ControlsTest, BoxShowsItsLabelInTheBorderAndHoldsItsChildren) {
     harness::Drawing drawing = harness::DrawnBy(box);
-    const harness::DrawnText* label = drawing.FindText("Dane firmy:");
-    ASSERT_NE(label, nullptr);
+    const std::optional<harness::DrawnText> label = drawing.FindText("Dane firmy:");
+    ASSERT_TRUE(label.has_value());
     EXPECT_LT(label->baseline.y, 20) << "in the top edge";
     EXPECT_FALSE(drawing.lines.empty() && drawing.rects.empty());
     box->SetLabel("Sprzedawca");
     ASSERT_TRUE(harness::WaitIdle());
-    EXPECT_NE(harness::DrawnBy(box).FindText("Sprzedawca"), nullptr);
+    EXPECT_TRUE(harness::DrawnBy(box).FindText("Sprzedawca").has_value());
     EXPECT_EQ(inner->Parent(), box);
     EXPECT_EQ(inner->ConvertToWindow(BPoint(0, 0)), BPoint(5 + 10, 80 + 20));
     ASSERT_TRUE(harness::Type(inner, "PKO BP"));
@@ -154,8 +149,7 @@ TEST_F(ControlsTest, BoxShowsItsLabelInTheBorderAndHoldsItsChildren)
     EXPECT_EQ(button->ViewColor(), (rgb_color{210, 210, 210, 255}));
 }
 
-TEST_F(ControlsTest, LowButtonFramesGrowToTheLabel)
-{
+TEST_F(ControlsTest, LowButtonFramesGrowToTheLabel) {
     auto* small = new BButton(BRect(610, 0, 640, 10), "del", "Usuń", new BMessage(kPressed));
     EXPECT_EQ(small->Frame().top, 0);
     EXPECT_EQ(small->Frame().Height(), BButton::MinimumHeight());

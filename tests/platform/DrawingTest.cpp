@@ -18,8 +18,7 @@ namespace {
 class TitleView : public BView {
 public:
     explicit TitleView(BRect frame) : BView(frame, "tytul", B_FOLLOW_NONE, B_WILL_DRAW) {}
-    void Draw(BRect) override
-    {
+    void Draw(BRect) override {
         ++draws;
         drawThread = std::this_thread::get_id();
         SetFontSize(15);
@@ -43,11 +42,9 @@ public:
 // Draws only onto paper.
 class PrintOnlyView : public BView {
 public:
-    PrintOnlyView() : BView(BRect(0, 0, 2000, 2000), "PrintView", B_FOLLOW_ALL_SIDES, B_WILL_DRAW)
-    {
-    }
-    void Draw(BRect) override
-    {
+    PrintOnlyView()
+        : BView(BRect(0, 0, 2000, 2000), "PrintView", B_FOLLOW_ALL_SIDES, B_WILL_DRAW) {}
+    void Draw(BRect) override {
         printingSeen = IsPrinting();
         if (!IsPrinting())
             return;
@@ -62,8 +59,7 @@ class FixedWidthTarget : public DrawTarget {
 public:
     void SetFontSize(float) override {}
     float StringWidth(const char*, std::size_t length) override { return 7.0f * float(length); }
-    void DrawString(const char* text, std::size_t length, BPoint baseline, rgb_color) override
-    {
+    void DrawString(const char* text, std::size_t length, BPoint baseline, rgb_color) override {
         texts.emplace_back(std::string(text, length), baseline);
     }
     void StrokeLine(BPoint, BPoint, float, rgb_color) override { ++lines; }
@@ -77,8 +73,7 @@ public:
 
 class DrawingTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         harness::StartApplication();
         window = new RecordingWindow(BRect(100, 100, 700, 400), "Rysunek",
                                      std::make_shared<WindowLog>());
@@ -90,8 +85,7 @@ protected:
     void TearDown() override { harness::CloseAllWindows(); }
 
     // Colour of a pixel of the window as the X server shows it.
-    rgb_color PixelAt(int x, int y)
-    {
+    rgb_color PixelAt(int x, int y) {
         rgb_color c;
         harness::OnToolkit([&] {
             XImage* image = XGetImage(fl_display, fl_xid(window->NativeWindow()), x, y, 1, 1,
@@ -109,8 +103,7 @@ protected:
     TitleView* view = nullptr;
 };
 
-TEST_F(DrawingTest, DrawRunsOnTheWindowThreadAndTextContinuesWhereThePenStopped)
-{
+TEST_F(DrawingTest, DrawRunsOnTheWindowThreadAndTextContinuesWhereThePenStopped) {
     EXPECT_GE(view->draws, 1);
     EXPECT_NE(view->drawThread, std::this_thread::get_id());
     harness::Drawing drawing = harness::DrawnBy(view);
@@ -135,8 +128,7 @@ TEST_F(DrawingTest, DrawRunsOnTheWindowThreadAndTextContinuesWhereThePenStopped)
     EXPECT_TRUE(drawing.rects[0].filled);
 }
 
-TEST_F(DrawingTest, TheSameRecordingLaysOutInTheTargetsOwnFont)
-{
+TEST_F(DrawingTest, TheSameRecordingLaysOutInTheTargetsOwnFont) {
     FixedWidthTarget target;
     view->Recording().Replay(target);
     ASSERT_EQ(target.texts.size(), 3u);
@@ -146,8 +138,7 @@ TEST_F(DrawingTest, TheSameRecordingLaysOutInTheTargetsOwnFont)
     EXPECT_EQ(target.rects, 1);
 }
 
-TEST_F(DrawingTest, InvalidateRedrawsOnTheWindowThreadAndTheScreenShowsIt)
-{
+TEST_F(DrawingTest, InvalidateRedrawsOnTheWindowThreadAndTheScreenShowsIt) {
     const BPoint origin = view->ConvertToWindow(BPoint(20, 50));
     EXPECT_EQ(PixelAt(int(origin.x), int(origin.y)), (rgb_color{255, 0, 0, 255}));
     EXPECT_EQ(PixelAt(int(origin.x) + 30, int(origin.y)), (rgb_color{255, 255, 255, 255}))
@@ -163,8 +154,7 @@ TEST_F(DrawingTest, InvalidateRedrawsOnTheWindowThreadAndTheScreenShowsIt)
     EXPECT_EQ(PixelAt(int(origin.x), int(origin.y)), (rgb_color{0, 0, 255, 255}));
 }
 
-TEST_F(DrawingTest, APrintDrawIsRecordedApartFromTheScreen)
-{
+TEST_F(DrawingTest, APrintDrawIsRecordedApartFromTheScreen) {
     auto* print = new PrintOnlyView();
     view->AddChild(print);
     ASSERT_TRUE(harness::WaitIdle());
@@ -180,8 +170,7 @@ TEST_F(DrawingTest, APrintDrawIsRecordedApartFromTheScreen)
     EXPECT_TRUE(print->Recording().IsEmpty()) << "printing leaves the screen alone";
 }
 
-TEST(ViewDefaultsTest, ColoursAndFontAreThoseOfTheOriginalPlatform)
-{
+TEST(ViewDefaultsTest, ColoursAndFontAreThoseOfTheOriginalPlatform) {
     harness::StartApplication();
     BView view(BRect(0, 0, 10, 10), "v", B_FOLLOW_NONE, B_WILL_DRAW);
     EXPECT_EQ(view.ViewColor(), (rgb_color{255, 255, 255, 255}));

@@ -14,8 +14,7 @@ namespace {
 
 // Tab and Shift+Tab go through the navigable controls in the order they were added,
 // through boxes, skipping disabled and non-navigable ones, and wrap around.
-TEST(FocusTest, TabFollowsTheOrderOfAddingAndSkipsWhatCannotTakeTheFocus)
-{
+TEST(FocusTest, TabFollowsTheOrderOfAddingAndSkipsWhatCannotTakeTheFocus) {
     harness::StartApplication();
     auto* window =
         new RecordingWindow(BRect(100, 100, 500, 400), "Kolejnosc", std::make_shared<WindowLog>());
@@ -42,8 +41,8 @@ TEST(FocusTest, TabFollowsTheOrderOfAddingAndSkipsWhatCannotTakeTheFocus)
     auto* check = new BCheckBox(BRect(110, 180, 300, 200), "wybor", "Tak", nullptr);
     background->AddChild(check);
     auto* list = new BListView(BRect(210, 110, 380, 280), "lista");
-    background->AddChild(new BScrollView("scroll_list", list, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0,
-                                         false, true));
+    background->AddChild(
+        new BScrollView("scroll_list", list, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0, false, true));
     window->Show();
     ASSERT_TRUE(harness::WaitIdle());
     EXPECT_EQ(harness::Focus(window), nullptr) << "nothing has the focus at first";
@@ -63,8 +62,7 @@ TEST(FocusTest, TabFollowsTheOrderOfAddingAndSkipsWhatCannotTakeTheFocus)
     harness::CloseAllWindows();
 }
 
-TEST(FocusTest, AWindowGivesTheFocusBackWhereItWasWhenActivatedAgain)
-{
+TEST(FocusTest, AWindowGivesTheFocusBackWhereItWasWhenActivatedAgain) {
     harness::StartApplication();
     auto* a = new RecordingWindow(BRect(100, 100, 300, 200), "A", std::make_shared<WindowLog>());
     auto* fieldA = new BTextControl(BRect(5, 5, 190, 25), "a", "A", "", nullptr);

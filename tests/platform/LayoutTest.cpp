@@ -15,18 +15,14 @@ namespace {
 class SizeNotingView : public BView {
 public:
     SizeNotingView(BRect frame, uint32 mode, uint32 flags)
-        : BView(frame, "notujacy", mode, flags)
-    {
-    }
-    void FrameResized(float width, float height) override
-    {
+        : BView(frame, "notujacy", mode, flags) {}
+    void FrameResized(float width, float height) override {
         std::lock_guard<std::mutex> lock(mutex);
         sizes.emplace_back(width, height);
         threads.push_back(std::this_thread::get_id());
     }
 
-    std::vector<std::pair<float, float>> Sizes()
-    {
+    std::vector<std::pair<float, float>> Sizes() {
         std::lock_guard<std::mutex> lock(mutex);
         return sizes;
     }
@@ -38,11 +34,10 @@ public:
 
 class LayoutTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         harness::StartApplication();
-        window = new RecordingWindow(BRect(100, 100, 299, 299), "Uklad",
-                                     std::make_shared<WindowLog>());
+        window =
+            new RecordingWindow(BRect(100, 100, 299, 299), "Uklad", std::make_shared<WindowLog>());
         background = new BView(BRect(0, 0, 199, 199), "widoczek", B_FOLLOW_ALL_SIDES, 0);
         window->AddChild(background);
     }
@@ -52,8 +47,7 @@ protected:
     BView* background = nullptr;
 };
 
-TEST_F(LayoutTest, ChildrenFollowTheEdgesTheirResizingModeNames)
-{
+TEST_F(LayoutTest, ChildrenFollowTheEdgesTheirResizingModeNames) {
     struct Case {
         uint32 mode;
         BRect expected;
@@ -82,11 +76,10 @@ TEST_F(LayoutTest, ChildrenFollowTheEdgesTheirResizingModeNames)
         EXPECT_EQ(children[i]->Frame(), cases[i].expected) << "mode " << cases[i].mode;
 }
 
-TEST_F(LayoutTest, ManyResizesLeaveNoDrift)
-{
+TEST_F(LayoutTest, ManyResizesLeaveNoDrift) {
     auto* right = new BView(BRect(7, 13, 61, 29), "prawy", B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, 0);
-    auto* centre = new BView(BRect(33, 41, 77, 60), "srodek", B_FOLLOW_H_CENTER | B_FOLLOW_V_CENTER,
-                             0);
+    auto* centre =
+        new BView(BRect(33, 41, 77, 60), "srodek", B_FOLLOW_H_CENTER | B_FOLLOW_V_CENTER, 0);
     auto* all = new BView(BRect(5, 5, 190, 190), "caly", B_FOLLOW_ALL_SIDES, 0);
     auto* inner = new BView(BRect(3, 3, 20, 20), "wewn", B_FOLLOW_RIGHT | B_FOLLOW_TOP, 0);
     all->AddChild(inner);
@@ -118,8 +111,7 @@ TEST_F(LayoutTest, ManyResizesLeaveNoDrift)
     });
 }
 
-TEST_F(LayoutTest, FrameResizedRunsOnTheWindowThreadForViewsThatAskForIt)
-{
+TEST_F(LayoutTest, FrameResizedRunsOnTheWindowThreadForViewsThatAskForIt) {
     auto* asking = new SizeNotingView(BRect(0, 0, 199, 199), B_FOLLOW_ALL_SIDES, B_FRAME_EVENTS);
     auto* silent = new SizeNotingView(BRect(0, 0, 199, 199), B_FOLLOW_ALL_SIDES, 0);
     background->AddChild(asking);
@@ -141,8 +133,7 @@ TEST_F(LayoutTest, FrameResizedRunsOnTheWindowThreadForViewsThatAskForIt)
     EXPECT_EQ(asking->Sizes()[1], (std::pair<float, float>(100, 50)));
 }
 
-TEST_F(LayoutTest, MoveToPlacesChildrenInTheParentsScrolledCoordinates)
-{
+TEST_F(LayoutTest, MoveToPlacesChildrenInTheParentsScrolledCoordinates) {
     auto* child = new BView(BRect(0, 0, 20, 20), "dziecko", B_FOLLOW_NONE, 0);
     background->AddChild(child);
     window->Show();

@@ -18,31 +18,27 @@ namespace {
 constexpr uint32 kSelected = 30;
 constexpr uint32 kInvoked = 31;
 
-int CompareTexts(const void* a, const void* b)
-{
+int CompareTexts(const void* a, const void* b) {
     const auto* first = *static_cast<BStringItem* const*>(a);
     const auto* second = *static_cast<BStringItem* const*>(b);
     return std::strcmp(first->Text(), second->Text());
 }
 
 std::mt19937 gChaos(1);
-int Inconsistent(const void*, const void*)
-{
+int Inconsistent(const void*, const void*) {
     return int(gChaos() % 3) - 1;
 }
 
 // The list owns nothing, so the tests keep their items here.
 struct Items {
     std::vector<std::unique_ptr<BStringItem>> owned;
-    BStringItem* Make(const std::string& text)
-    {
+    BStringItem* Make(const std::string& text) {
         owned.push_back(std::make_unique<BStringItem>(text.c_str()));
         return owned.back().get();
     }
 };
 
-TEST(ListViewModelTest, AddRemoveAndSelectKeepIndicesInStep)
-{
+TEST(ListViewModelTest, AddRemoveAndSelectKeepIndicesInStep) {
     harness::StartApplication();
     Items items;
     BListView list(BRect(0, 0, 100, 100), "lista");
@@ -76,8 +72,7 @@ TEST(ListViewModelTest, AddRemoveAndSelectKeepIndicesInStep)
     EXPECT_TRUE(list.IsEmpty());
 }
 
-TEST(ListViewModelTest, SortOrdersByTheComparisonAndKeepsTheSelectedItem)
-{
+TEST(ListViewModelTest, SortOrdersByTheComparisonAndKeepsTheSelectedItem) {
     harness::StartApplication();
     Items items;
     BListView list(BRect(0, 0, 100, 100), "lista");
@@ -107,8 +102,7 @@ TEST(ListViewModelTest, SortOrdersByTheComparisonAndKeepsTheSelectedItem)
 
 class ListViewTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         harness::StartApplication();
         log = std::make_shared<WindowLog>();
         window = new RecordingWindow(BRect(20, 265, 160, 625), "Towary/Usługi", log, 0x40);
@@ -120,8 +114,7 @@ protected:
         window->AddChild(scroll);
     }
     void TearDown() override { harness::CloseAllWindows(); }
-    void Fill(int count)
-    {
+    void Fill(int count) {
         for (int i = 0; i < count; ++i)
             list->AddItem(items.Make("Pozycja " + std::to_string(i)));
     }
@@ -133,8 +126,7 @@ protected:
     BScrollView* scroll = nullptr;
 };
 
-TEST_F(ListViewTest, ClickingARowSelectsItAndTellsTheWindow)
-{
+TEST_F(ListViewTest, ClickingARowSelectsItAndTellsTheWindow) {
     Fill(10);
     window->Show();
     ASSERT_TRUE(harness::ClickListRow(list, 2));
@@ -158,8 +150,7 @@ TEST_F(ListViewTest, ClickingARowSelectsItAndTellsTheWindow)
     EXPECT_EQ(harness::ListTexts(list).size(), 10u);
 }
 
-TEST_F(ListViewTest, ProgramSelectionScrollsIntoViewWithoutMessages)
-{
+TEST_F(ListViewTest, ProgramSelectionScrollsIntoViewWithoutMessages) {
     Fill(100);
     window->Show();
     ASSERT_TRUE(harness::WaitIdle());
@@ -184,8 +175,7 @@ TEST_F(ListViewTest, ProgramSelectionScrollsIntoViewWithoutMessages)
     EXPECT_EQ(harness::Selection(list), -1);
 }
 
-TEST_F(ListViewTest, AHundredThousandRowsAreReachedByScrolling)
-{
+TEST_F(ListViewTest, AHundredThousandRowsAreReachedByScrolling) {
     Fill(100000);
     window->Show();
     ASSERT_TRUE(harness::WaitIdle());
@@ -201,8 +191,7 @@ TEST_F(ListViewTest, AHundredThousandRowsAreReachedByScrolling)
     EXPECT_LT(list->Bounds().bottom, 100000 * BListView::ItemHeight() - 1);
 }
 
-TEST_F(ListViewTest, ListGrowsWithTheWindow)
-{
+TEST_F(ListViewTest, ListGrowsWithTheWindow) {
     Fill(30);
     window->Show();
     ASSERT_TRUE(harness::ResizeByUser(window, 301, 501));

@@ -11,12 +11,11 @@ namespace {
 
 class MenuTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         harness::StartApplication();
         log = std::make_shared<WindowLog>();
-        window = new RecordingWindow(BRect(180, 60, 880, 500), "Faktura", log, 0,
-                                     B_DOCUMENT_WINDOW);
+        window =
+            new RecordingWindow(BRect(180, 60, 880, 500), "Faktura", log, 0, B_DOCUMENT_WINDOW);
         BRect frame = window->Bounds();
         frame.bottom = 18;
         bar = new BMenuBar(frame, "MenuBar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW,
@@ -44,8 +43,7 @@ protected:
     BMenuBar* bar = nullptr;
 };
 
-TEST_F(MenuTest, ChoosingAnItemSendsItsMessageToTheWindow)
-{
+TEST_F(MenuTest, ChoosingAnItemSendsItsMessageToTheWindow) {
     ASSERT_TRUE(harness::PickMenuItem(window, {"Drukuj", "Oryginał"}));
     ASSERT_TRUE(harness::PickMenuItem(window, {"Drukuj", "Więcej", "Kopia & duplikat"}));
     ASSERT_TRUE(harness::PickMenuItem(window, {"Plik", "Zamknij"}));
@@ -57,8 +55,7 @@ TEST_F(MenuTest, ChoosingAnItemSendsItsMessageToTheWindow)
     EXPECT_FALSE(harness::PickMenuItem(window, {"Plik", "Brak"}));
 }
 
-TEST_F(MenuTest, DisabledItemsCannotBeChosen)
-{
+TEST_F(MenuTest, DisabledItemsCannotBeChosen) {
     BMenuItem* item = bar->FindItem("Nowa faktura");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(bar->FindItem(uint32(51)), bar->FindItem("Zapisz"));
@@ -70,8 +67,7 @@ TEST_F(MenuTest, DisabledItemsCannotBeChosen)
     EXPECT_EQ(log->Whats(), std::vector<uint32>{11});
 }
 
-TEST_F(MenuTest, ShortcutWorksWithControl)
-{
+TEST_F(MenuTest, ShortcutWorksWithControl) {
     ASSERT_TRUE(harness::PressKey(window, 's', harness::key::CtrlState));
     ASSERT_TRUE(harness::PressKey(window, 's'));
     ASSERT_TRUE(harness::WaitIdle());

@@ -5,8 +5,7 @@
 
 #include <string>
 
-TEST(BMessageTest, FieldsKeepTheirValuesAndTypes)
-{
+TEST(BMessageTest, FieldsKeepTheirValuesAndTypes) {
     BMessage message(24);
     EXPECT_TRUE(message.AddInt32("nr", 7));
     EXPECT_TRUE(message.AddInt32("nr", 8));
@@ -31,8 +30,7 @@ TEST(BMessageTest, FieldsKeepTheirValuesAndTypes)
     EXPECT_EQ(message.CountValues("brak"), 0);
 }
 
-TEST(BMessageTest, CopiesAreIndependent)
-{
+TEST(BMessageTest, CopiesAreIndependent) {
     BMessage original(25);
     original.AddInt32("nr", 3);
     BMessage copy(original);
@@ -50,8 +48,7 @@ TEST(BMessageTest, CopiesAreIndependent)
     EXPECT_TRUE(assigned.HasField("nr"));
 }
 
-TEST(BMessageTest, NullNamesAndValuesAreRefused)
-{
+TEST(BMessageTest, NullNamesAndValuesAreRefused) {
     BMessage message(1);
     EXPECT_FALSE(message.AddInt32(nullptr, 1));
     EXPECT_FALSE(message.AddString("s", nullptr));
@@ -59,8 +56,7 @@ TEST(BMessageTest, NullNamesAndValuesAreRefused)
     EXPECT_TRUE(message.IsEmpty());
 }
 
-TEST(BRectTest, EdgesAreInclusiveAndOffsetsKeepTheSize)
-{
+TEST(BRectTest, EdgesAreInclusiveAndOffsetsKeepTheSize) {
     BRect frame(180, 60, 880, 500);
     EXPECT_FLOAT_EQ(frame.Width(), 700);
     EXPECT_FLOAT_EQ(frame.Height(), 440);

@@ -35,11 +35,8 @@ enum : uint32 {
 class DrawingView : public BView {
 public:
     explicit DrawingView(BRect frame)
-        : BView(frame, "rysunek", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW)
-    {
-    }
-    void Draw(BRect) override
-    {
+        : BView(frame, "rysunek", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW) {}
+    void Draw(BRect) override {
         SetHighColor(200, 0, 0);
         SetFontSize(15);
         MovePenTo(5, 20);
@@ -53,8 +50,7 @@ public:
 
 class DemoWindow : public BWindow {
 public:
-    DemoWindow() : BWindow(BRect(50, 50, 650, 530), "Kalmeno demo", B_DOCUMENT_WINDOW, 0)
-    {
+    DemoWindow() : BWindow(BRect(50, 50, 650, 530), "Kalmeno demo", B_DOCUMENT_WINDOW, 0) {
         auto* bar = new BMenuBar(BRect(0, 0, 600, 18), "MenuBar");
         auto* file = new BMenu("Plik");
         file->AddItem(new BMenuItem("Witaj", new BMessage(kMenuHello)));
@@ -74,11 +70,10 @@ public:
         auto* second = new BTextControl(BRect(10, 35, 290, 55), "drugie", "Miasto:", "",
                                         new BMessage(kCommit));
         background->AddChild(second);
-        background->AddChild(new BButton(BRect(10, 60, 120, 80), "przycisk", "Zapisz",
-                                         new BMessage(kButton)));
+        background->AddChild(
+            new BButton(BRect(10, 60, 120, 80), "przycisk", "Zapisz", new BMessage(kButton)));
         background->AddChild(new BCheckBox(BRect(130, 60, 400, 80), "wybor",
-                                           "Używaj bazy kodów pocztowych",
-                                           new BMessage(kCheck)));
+                                           "Używaj bazy kodów pocztowych", new BMessage(kCheck)));
         auto* box = new BBox(BRect(300, 5, 590, 90), "box");
         box->SetLabel("Dane firmy:");
         box->AddChild(new BTextControl(BRect(10, 20, 280, 40), "bank", "Bank :", "PKO BP",
@@ -88,17 +83,15 @@ public:
 
         auto* list = new BListView(BRect(10, 140, 270, 300), "lista");
         list->SetSelectionMessage(new BMessage(kSelect));
-        for (const char* name : {"Łopata", "Grabie", "Śrubokręt", "Młotek", "Wiertarka",
-                                 "Piła", "Cęgi", "Klucz", "Dłuto", "Poziomica", "Taśma",
-                                 "Kielnia", "Pędzel", "Wałek"})
+        for (const char* name :
+             {"Łopata", "Grabie", "Śrubokręt", "Młotek", "Wiertarka", "Piła", "Cęgi", "Klucz",
+              "Dłuto", "Poziomica", "Taśma", "Kielnia", "Pędzel", "Wałek"})
             list->AddItem(new BStringItem(name));
-        background->AddChild(
-            new BScrollView("scroll_list", list, B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM, 0,
-                            false, true));
+        background->AddChild(new BScrollView("scroll_list", list,
+                                             B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM, 0, false, true));
 
         // A form of rows of fields in a scroll view, like the invoice form.
-        auto* form = new BView(BRect(0, 0, 280, 150), "formularz", B_FOLLOW_ALL_SIDES,
-                               B_WILL_DRAW);
+        auto* form = new BView(BRect(0, 0, 280, 150), "formularz", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
         for (int row = 0; row < 30; ++row) {
             auto* rowView = new BView(BRect(0, 23 * row, 560, 23 * row + 22), "wiersz",
                                       B_FOLLOW_NONE, B_WILL_DRAW);
@@ -120,8 +113,7 @@ public:
         formScroll->ScrollBar(B_HORIZONTAL)->SetSteps(20, 280);
     }
 
-    void MessageReceived(BMessage* message) override
-    {
+    void MessageReceived(BMessage* message) override {
         void* source = nullptr;
         message->FindPointer("source", &source);
         switch (message->what) {
@@ -151,6 +143,7 @@ public:
         case kMenuClose:
             std::printf("menu Zamknij\n");
             std::fflush(stdout);
+            be_app->PostMessage(B_QUIT_REQUESTED);
             Quit();
             return;
         default:
@@ -159,14 +152,12 @@ public:
         std::fflush(stdout);
     }
 
-    void WindowActivated(bool active) override
-    {
+    void WindowActivated(bool active) override {
         std::printf("activated %d\n", active ? 1 : 0);
         std::fflush(stdout);
     }
 
-    bool QuitRequested() override
-    {
+    bool QuitRequested() override {
         std::printf("quit requested\n");
         std::fflush(stdout);
         be_app->PostMessage(B_QUIT_REQUESTED);
@@ -176,8 +167,7 @@ public:
 
 } // namespace
 
-int main()
-{
+int main() {
     BApplication app("application/x-vnd.kalmeno-demo");
     (new DemoWindow())->Show();
     app.Run();

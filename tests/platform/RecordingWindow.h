@@ -27,32 +27,27 @@ struct WindowLog {
     bool destroyed = false;
     std::thread::id destroyThread;
 
-    int Count(uint32 what) const
-    {
+    int Count(uint32 what) const {
         std::lock_guard<std::mutex> lock(mutex);
         return int(std::count_if(messages.begin(), messages.end(),
                                  [what](const Entry& e) { return e.what == what; }));
     }
-    std::vector<uint32> Whats() const
-    {
+    std::vector<uint32> Whats() const {
         std::lock_guard<std::mutex> lock(mutex);
         std::vector<uint32> out;
         for (const Entry& e : messages)
             out.push_back(e.what);
         return out;
     }
-    std::vector<bool> Activations() const
-    {
+    std::vector<bool> Activations() const {
         std::lock_guard<std::mutex> lock(mutex);
         return activations;
     }
-    void Clear()
-    {
+    void Clear() {
         std::lock_guard<std::mutex> lock(mutex);
         messages.clear();
     }
-    bool Destroyed() const
-    {
+    bool Destroyed() const {
         std::lock_guard<std::mutex> lock(mutex);
         return destroyed;
     }
@@ -63,30 +58,24 @@ class RecordingWindow : public BWindow {
 public:
     RecordingWindow(BRect frame, const char* title, std::shared_ptr<WindowLog> log,
                     uint32 flags = 0, window_type type = B_TITLED_WINDOW)
-        : BWindow(frame, title, type, flags), fLog(std::move(log))
-    {
-    }
-    ~RecordingWindow() override
-    {
+        : BWindow(frame, title, type, flags), fLog(std::move(log)) {}
+    ~RecordingWindow() override {
         std::lock_guard<std::mutex> lock(fLog->mutex);
         fLog->destroyed = true;
         fLog->destroyThread = std::this_thread::get_id();
     }
 
-    void MessageReceived(BMessage* message) override
-    {
+    void MessageReceived(BMessage* message) override {
         std::lock_guard<std::mutex> lock(fLog->mutex);
         fLog->messages.push_back({message->what, std::this_thread::get_id(), *message});
     }
-    bool QuitRequested() override
-    {
+    bool QuitRequested() override {
         std::lock_guard<std::mutex> lock(fLog->mutex);
         ++fLog->quitRequests;
         fLog->hookThreads.push_back(std::this_thread::get_id());
         return allowQuit;
     }
-    void WindowActivated(bool active) override
-    {
+    void WindowActivated(bool active) override {
         std::lock_guard<std::mutex> lock(fLog->mutex);
         fLog->activations.push_back(active);
         fLog->hookThreads.push_back(std::this_thread::get_id());

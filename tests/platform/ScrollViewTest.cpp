@@ -21,16 +21,12 @@ constexpr float kPitch = 23;
 class FormView : public BView {
 public:
     explicit FormView(BRect frame)
-        : BView(frame, "FakturaView", B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_FRAME_EVENTS)
-    {
-    }
-    void FrameResized(float width, float height) override
-    {
+        : BView(frame, "FakturaView", B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_FRAME_EVENTS) {}
+    void FrameResized(float width, float height) override {
         std::lock_guard<std::mutex> lock(mutex);
         sizes.emplace_back(width, height);
     }
-    void SetupScrolls(BScrollView* scroll, float width, float height)
-    {
+    void SetupScrolls(BScrollView* scroll, float width, float height) {
         const float page = 370 + kPitch * kRows;
         scroll->ScrollBar(B_HORIZONTAL)->SetRange(0, std::max(0.0f, 680 - width));
         scroll->ScrollBar(B_HORIZONTAL)->SetSteps(20, width);
@@ -44,8 +40,7 @@ public:
 
 class ScrollViewTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         harness::StartApplication();
         window = new RecordingWindow(BRect(180, 60, 880, 500), "Faktura",
                                      std::make_shared<WindowLog>(), 0, B_DOCUMENT_WINDOW);
@@ -59,8 +54,8 @@ protected:
                                   B_WILL_DRAW);
             row->SetViewColor(210, 210, 210);
             for (int c = 0; c < 11; ++c)
-                row->AddChild(new BTextControl(BRect(55 * c, 2, 55 * c + 50, 22), "pole",
-                                               nullptr, "", new BMessage(2)));
+                row->AddChild(new BTextControl(BRect(55 * c, 2, 55 * c + 50, 22), "pole", nullptr,
+                                               "", new BMessage(2)));
             form->AddChild(row);
             row->MoveTo(10, 270 + kPitch * k);
             rows.push_back(row);
@@ -74,8 +69,7 @@ protected:
     }
     void TearDown() override { harness::CloseAllWindows(); }
 
-    int WidgetY(BView* view)
-    {
+    int WidgetY(BView* view) {
         int y = 0;
         harness::OnToolkit([&] { y = view->NativeWidget()->y(); });
         return y;
@@ -87,8 +81,7 @@ protected:
     std::vector<BView*> rows;
 };
 
-TEST_F(ScrollViewTest, TheScrollViewFramesItsTargetWithBorderAndBars)
-{
+TEST_F(ScrollViewTest, TheScrollViewFramesItsTargetWithBorderAndBars) {
     EXPECT_EQ(form->Frame(), BRect(2, 2, 688, 407));
     EXPECT_EQ(scroll->Frame(), BRect(-2, 19, 702, 442));
     EXPECT_EQ(scroll->ScrollBar(B_VERTICAL)->Frame(), BRect(689, 2, 702, 407));
@@ -102,8 +95,7 @@ TEST_F(ScrollViewTest, TheScrollViewFramesItsTargetWithBorderAndBars)
     EXPECT_EQ(max, 370 + kPitch * kRows - 405 + 20);
 }
 
-TEST_F(ScrollViewTest, MovingTheBarScrollsTheContentAndRowsKeepTheirContentFrames)
-{
+TEST_F(ScrollViewTest, MovingTheBarScrollsTheContentAndRowsKeepTheirContentFrames) {
     BScrollBar* bar = scroll->ScrollBar(B_VERTICAL);
     const int topBefore = WidgetY(rows[0]);
     ASSERT_TRUE(harness::DragScrollBar(bar, 22000));
@@ -133,8 +125,7 @@ TEST_F(ScrollViewTest, MovingTheBarScrollsTheContentAndRowsKeepTheirContentFrame
     EXPECT_EQ(bar->Value(), 460);
 }
 
-TEST_F(ScrollViewTest, FieldsInScrolledRowsStillTakeTyping)
-{
+TEST_F(ScrollViewTest, FieldsInScrolledRowsStillTakeTyping) {
     ASSERT_TRUE(harness::DragScrollBar(scroll->ScrollBar(B_VERTICAL), 23 * 500));
     ASSERT_TRUE(harness::WaitIdle());
     auto* field = static_cast<BTextControl*>(rows[505]->ChildAt(1));
@@ -145,8 +136,7 @@ TEST_F(ScrollViewTest, FieldsInScrolledRowsStillTakeTyping)
     EXPECT_EQ(harness::Focus(window), field);
 }
 
-TEST_F(ScrollViewTest, ResizingTheWindowResizesTheTargetAndReportsIt)
-{
+TEST_F(ScrollViewTest, ResizingTheWindowResizesTheTargetAndReportsIt) {
     ASSERT_TRUE(harness::ResizeByUser(window, 801, 601));
     ASSERT_TRUE(harness::WaitIdle());
     EXPECT_EQ(form->Frame(), BRect(2, 2, 788, 567));

@@ -22,8 +22,7 @@ constexpr int kHops = 10000;
 class CounterView : public BView {
 public:
     CounterView() : BView(BRect(0, 30, 200, 60), "licznik", B_FOLLOW_NONE, B_WILL_DRAW) {}
-    void Draw(BRect) override
-    {
+    void Draw(BRect) override {
         MovePenTo(5, 20);
         DrawString(std::to_string(count).c_str());
     }
@@ -36,16 +35,14 @@ public:
     RingWindow(int index, std::atomic<int>* hops, std::atomic<int>* typed)
         : BWindow(BRect(50 + 210 * index, 50, 250 + 210 * index, 150),
                   ("Pierscien " + std::to_string(index)).c_str(), B_TITLED_WINDOW, 0),
-          fHops(hops), fTyped(typed)
-    {
+          fHops(hops), fTyped(typed) {
         field = new BTextControl(BRect(5, 5, 195, 25), "pole", "Tekst:", "", nullptr);
         field->SetModificationMessage(new BMessage(kTyped));
         AddChild(field);
         counter = new CounterView();
         AddChild(counter);
     }
-    void MessageReceived(BMessage* message) override
-    {
+    void MessageReceived(BMessage* message) override {
         if (message->what == kTyped) {
             ++*fTyped;
             return;
@@ -73,8 +70,7 @@ private:
     std::atomic<int>* fTyped;
 };
 
-TEST(StressTest, WindowsExchangeMessagesWhileTextIsTypedAndWindowsComeAndGo)
-{
+TEST(StressTest, WindowsExchangeMessagesWhileTextIsTypedAndWindowsComeAndGo) {
     harness::StartApplication();
     std::atomic<int> hops{0}, typed{0};
     std::vector<RingWindow*> ring;
@@ -96,8 +92,8 @@ TEST(StressTest, WindowsExchangeMessagesWhileTextIsTypedAndWindowsComeAndGo)
     std::atomic<int> refused{0};
     std::thread churn([&] {
         for (int i = 0; i < 30; ++i) {
-            auto* window = new BWindow(BRect(100, 300, 200, 350), "Chwilowe", B_TITLED_WINDOW,
-                                       B_AVOID_FOCUS);
+            auto* window =
+                new BWindow(BRect(100, 300, 200, 350), "Chwilowe", B_TITLED_WINDOW, B_AVOID_FOCUS);
             window->Show();
             BMessenger messenger(window);
             messenger.PostMessage(kPing + 100);

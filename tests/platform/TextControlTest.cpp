@@ -20,8 +20,7 @@ constexpr uint32 kButton = 48;
 
 class TextControlTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         harness::StartApplication();
         log = std::make_shared<WindowLog>();
         window = new RecordingWindow(BRect(100, 100, 400, 250), "Pola", log);
@@ -29,12 +28,12 @@ protected:
             new BView(BRect(0, 0, 300, 150), "widoczek", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
         background->SetViewColor(210, 210, 210);
         window->AddChild(background);
-        field = new BTextControl(BRect(5, 5, 290, 25), "fakturanum", "Numer następnej faktury:",
-                                 "", new BMessage(kCommit));
+        field = new BTextControl(BRect(5, 5, 290, 25), "fakturanum", "Numer następnej faktury:", "",
+                                 new BMessage(kCommit));
         field->SetModificationMessage(new BMessage(kModified));
         background->AddChild(field);
-        other = new BTextControl(BRect(5, 30, 290, 50), "inne", "Miejsce:", "",
-                                 new BMessage(kOther));
+        other =
+            new BTextControl(BRect(5, 30, 290, 50), "inne", "Miejsce:", "", new BMessage(kOther));
         background->AddChild(other);
         button = new BButton(BRect(5, 60, 100, 80), "ok", "OK", new BMessage(kButton));
         background->AddChild(button);
@@ -52,8 +51,7 @@ protected:
     BButton* button = nullptr;
 };
 
-TEST_F(TextControlTest, EveryEditIsAModificationAndOnlyChangedTextIsCommitted)
-{
+TEST_F(TextControlTest, EveryEditIsAModificationAndOnlyChangedTextIsCommitted) {
     ASSERT_TRUE(harness::Type(field, "12"));
     ASSERT_TRUE(harness::PressKey(window, harness::key::BackSpace));
     ASSERT_TRUE(harness::TypeKeys(window, "5"));
@@ -71,16 +69,14 @@ TEST_F(TextControlTest, EveryEditIsAModificationAndOnlyChangedTextIsCommitted)
     EXPECT_EQ(harness::Focus(window), other);
 }
 
-TEST_F(TextControlTest, LeavingTheFieldAfterAChangeCommitsBeforeTheNextMessage)
-{
+TEST_F(TextControlTest, LeavingTheFieldAfterAChangeCommitsBeforeTheNextMessage) {
     struct Case {
         const char* name;
         std::function<bool()> leave;
         bool byButton;
     };
     const std::vector<Case> cases = {
-        {"Tab", [this] { return harness::Tab(window) && harness::TypeKeys(window, "x"); },
-         false},
+        {"Tab", [this] { return harness::Tab(window) && harness::TypeKeys(window, "x"); }, false},
         {"button", [this] { return harness::Click(button); }, true},
         {"other field", [this] { return harness::Type(other, "y"); }, false},
     };
@@ -104,8 +100,7 @@ TEST_F(TextControlTest, LeavingTheFieldAfterAChangeCommitsBeforeTheNextMessage)
     }
 }
 
-TEST_F(TextControlTest, SetTextSendsNothingAndIsNotAChange)
-{
+TEST_F(TextControlTest, SetTextSendsNothingAndIsNotAChange) {
     field->SetText("00012");
     ASSERT_TRUE(harness::Click(field));
     ASSERT_TRUE(harness::Enter(window));
@@ -116,8 +111,7 @@ TEST_F(TextControlTest, SetTextSendsNothingAndIsNotAChange)
     EXPECT_EQ(harness::Text(field), "00012");
 }
 
-TEST_F(TextControlTest, PolishLettersAreTypedOneKeyEach)
-{
+TEST_F(TextControlTest, PolishLettersAreTypedOneKeyEach) {
     const std::string text = "Zażółć gęślą jaźń ĄĆĘŁŃÓŚŹŻ";
     ASSERT_TRUE(harness::Type(field, text));
     ASSERT_TRUE(harness::Enter(window));
@@ -131,8 +125,7 @@ TEST_F(TextControlTest, PolishLettersAreTypedOneKeyEach)
     EXPECT_EQ(source, field);
 }
 
-TEST_F(TextControlTest, PastingIsAModification)
-{
+TEST_F(TextControlTest, PastingIsAModification) {
     ASSERT_TRUE(harness::Click(field));
     harness::OnToolkit([] { Fl::copy("Kraków", 7, 1); });
     ASSERT_TRUE(harness::PressKey(window, 'v', harness::key::CtrlState));
@@ -141,8 +134,7 @@ TEST_F(TextControlTest, PastingIsAModification)
     EXPECT_EQ(log->Count(kModified), 1);
 }
 
-TEST_F(TextControlTest, DisabledFieldIsGreyAndTakesNoInput)
-{
+TEST_F(TextControlTest, DisabledFieldIsGreyAndTakesNoInput) {
     field->SetText("7");
     field->SetEnabled(false);
     ASSERT_TRUE(harness::WaitIdle());
@@ -155,8 +147,8 @@ TEST_F(TextControlTest, DisabledFieldIsGreyAndTakesNoInput)
     EXPECT_EQ(harness::Text(field), "7");
     EXPECT_NE(harness::Focus(window), field);
     harness::Drawing drawing = harness::DrawnBy(field);
-    const harness::DrawnText* label = drawing.FindText("Numer następnej faktury:");
-    ASSERT_NE(label, nullptr);
+    const std::optional<harness::DrawnText> label = drawing.FindText("Numer następnej faktury:");
+    ASSERT_TRUE(label.has_value());
     EXPECT_NE(label->color, (rgb_color{0, 0, 0, 255}));
     bool entryActive = true;
     harness::OnToolkit([&] { entryActive = field->Entry()->active_r(); });
@@ -170,11 +162,11 @@ TEST_F(TextControlTest, DisabledFieldIsGreyAndTakesNoInput)
               (rgb_color{0, 0, 0, 255}));
 }
 
-TEST_F(TextControlTest, LabelStandsLeftOfTheDivider)
-{
+TEST_F(TextControlTest, LabelStandsLeftOfTheDivider) {
     // The default divider shows the whole label.
-    const harness::DrawnText* label = harness::DrawnBy(field).FindText("Numer następnej faktury:");
-    ASSERT_NE(label, nullptr);
+    const std::optional<harness::DrawnText> label =
+        harness::DrawnBy(field).FindText("Numer następnej faktury:");
+    ASSERT_TRUE(label.has_value());
     EXPECT_LE(label->baseline.x + label->width, field->Divider());
     int controlX = 0, entryX = 0;
     harness::OnToolkit([&] {

@@ -24,8 +24,7 @@ protected:
 
     RecordingWindow* Open(const char* title, std::shared_ptr<WindowLog> log, uint32 flags = 0,
                           BRect frame = BRect(100, 100, 300, 250),
-                          window_type type = B_TITLED_WINDOW)
-    {
+                          window_type type = B_TITLED_WINDOW) {
         auto* window = new RecordingWindow(frame, title, std::move(log), flags, type);
         window->Show();
         EXPECT_TRUE(harness::WaitIdle());
@@ -37,11 +36,8 @@ protected:
 class NotingView : public BView {
 public:
     NotingView(std::shared_ptr<WindowLog> log)
-        : BView(BRect(0, 0, 10, 10), "notujacy", B_FOLLOW_NONE, 0), fLog(std::move(log))
-    {
-    }
-    ~NotingView() override
-    {
+        : BView(BRect(0, 0, 10, 10), "notujacy", B_FOLLOW_NONE, 0), fLog(std::move(log)) {}
+    ~NotingView() override {
         std::lock_guard<std::mutex> lock(fLog->mutex);
         fLog->freedViews.push_back(std::this_thread::get_id());
     }
@@ -50,8 +46,7 @@ private:
     std::shared_ptr<WindowLog> fLog;
 };
 
-TEST_F(WindowTest, MessagesAreHandledInOrderOnTheWindowsOwnThread)
-{
+TEST_F(WindowTest, MessagesAreHandledInOrderOnTheWindowsOwnThread) {
     auto log = std::make_shared<WindowLog>();
     RecordingWindow* window = Open("Okno", log);
     BMessenger messenger(window);
@@ -70,8 +65,7 @@ TEST_F(WindowTest, MessagesAreHandledInOrderOnTheWindowsOwnThread)
     harness::OnToolkit([&] { EXPECT_NE(*threads.begin(), std::this_thread::get_id()); });
 }
 
-TEST_F(WindowTest, CloseBoxAsksTheWindowOnItsThreadAndClosesOnlyWhenItAgrees)
-{
+TEST_F(WindowTest, CloseBoxAsksTheWindowOnItsThreadAndClosesOnlyWhenItAgrees) {
     for (bool agree : {false, true}) {
         SCOPED_TRACE(agree);
         const char* title = agree ? "Zgodne" : "Niezgodne";
@@ -90,8 +84,7 @@ TEST_F(WindowTest, CloseBoxAsksTheWindowOnItsThreadAndClosesOnlyWhenItAgrees)
     }
 }
 
-TEST_F(WindowTest, QuitFreesTheWindowAndItsViewsOnItsThreadAfterTheLastMessage)
-{
+TEST_F(WindowTest, QuitFreesTheWindowAndItsViewsOnItsThreadAfterTheLastMessage) {
     auto log = std::make_shared<WindowLog>();
     auto* window = new RecordingWindow(BRect(100, 100, 300, 250), "Koniec", log);
     window->AddChild(new NotingView(log));
@@ -110,8 +103,7 @@ TEST_F(WindowTest, QuitFreesTheWindowAndItsViewsOnItsThreadAfterTheLastMessage)
     EXPECT_EQ(log->destroyThread, log->messages[0].thread);
 }
 
-TEST_F(WindowTest, PostingToAClosedWindowFailsHarmlessly)
-{
+TEST_F(WindowTest, PostingToAClosedWindowFailsHarmlessly) {
     auto log = std::make_shared<WindowLog>();
     RecordingWindow* window = Open("Zamkniete", log);
     BMessenger messenger(window);
@@ -125,8 +117,7 @@ TEST_F(WindowTest, PostingToAClosedWindowFailsHarmlessly)
     EXPECT_FALSE(BMessenger().PostMessage(1u));
 }
 
-TEST_F(WindowTest, ShowActivatesAndActivationMovesBetweenWindows)
-{
+TEST_F(WindowTest, ShowActivatesAndActivationMovesBetweenWindows) {
     auto logA = std::make_shared<WindowLog>();
     auto logB = std::make_shared<WindowLog>();
     RecordingWindow* a = Open("A", logA);
@@ -150,8 +141,7 @@ TEST_F(WindowTest, ShowActivatesAndActivationMovesBetweenWindows)
 }
 
 // Stacking order of top-level windows, bottom first (no window manager in these tests).
-std::vector<Window> Stacking()
-{
+std::vector<Window> Stacking() {
     std::vector<Window> order;
     harness::OnToolkit([&] {
         Window root, parent, *children = nullptr;
@@ -165,20 +155,17 @@ std::vector<Window> Stacking()
     return order;
 }
 
-long IndexIn(const std::vector<Window>& order, BWindow* window)
-{
+long IndexIn(const std::vector<Window>& order, BWindow* window) {
     Window id = 0;
     harness::OnToolkit([&] { id = fl_xid(window->NativeWindow()); });
     return long(std::find(order.begin(), order.end(), id) - order.begin());
 }
 
-TEST_F(WindowTest, FloatingWindowStaysAboveTheProgramsOtherWindows)
-{
+TEST_F(WindowTest, FloatingWindowStaysAboveTheProgramsOtherWindows) {
     RecordingWindow* normal = Open("Zwykle", std::make_shared<WindowLog>());
-    RecordingWindow* floating =
-        Open("O programie", std::make_shared<WindowLog>(),
-             B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE, BRect(100, 100, 300, 200),
-             B_FLOATING_WINDOW);
+    RecordingWindow* floating = Open("O programie", std::make_shared<WindowLog>(),
+                                     B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE,
+                                     BRect(100, 100, 300, 200), B_FLOATING_WINDOW);
     EXPECT_TRUE(floating->IsFloating());
     ASSERT_TRUE(harness::Activate(normal));
     ASSERT_TRUE(harness::WaitIdle());
@@ -196,8 +183,7 @@ struct Hints {
     long functions = -1;
 };
 
-Hints HintsOf(BWindow* window)
-{
+Hints HintsOf(BWindow* window) {
     Hints hints;
     harness::OnToolkit([&] {
         const Window id = fl_xid(window->NativeWindow());
@@ -218,8 +204,7 @@ Hints HintsOf(BWindow* window)
     return hints;
 }
 
-TEST_F(WindowTest, WindowFlagsReachTheWindowManagerHints)
-{
+TEST_F(WindowTest, WindowFlagsReachTheWindowManagerHints) {
     struct Case {
         uint32 flags;
         bool resizable, zoomable, minimizable;
@@ -244,10 +229,9 @@ TEST_F(WindowTest, WindowFlagsReachTheWindowManagerHints)
     }
 }
 
-TEST_F(WindowTest, SizeLimitsHoldForTheUserAndTheProgram)
-{
-    RecordingWindow* window = Open("Limity", std::make_shared<WindowLog>(), 0x40,
-                                   BRect(20, 265, 160, 625));
+TEST_F(WindowTest, SizeLimitsHoldForTheUserAndTheProgram) {
+    RecordingWindow* window =
+        Open("Limity", std::make_shared<WindowLog>(), 0x40, BRect(20, 265, 160, 625));
     window->SetSizeLimits(130, 700, 200, 700);
     ASSERT_TRUE(harness::ResizeByUser(window, 2000, 50));
     ASSERT_TRUE(harness::WaitIdle());
@@ -260,8 +244,7 @@ TEST_F(WindowTest, SizeLimitsHoldForTheUserAndTheProgram)
     EXPECT_EQ(hints.size.max_height, 701);
 }
 
-TEST_F(WindowTest, NotResizableWindowKeepsItsSize)
-{
+TEST_F(WindowTest, NotResizableWindowKeepsItsSize) {
     RecordingWindow* window =
         Open("Stale", std::make_shared<WindowLog>(), 0x52, BRect(20, 60, 160, 230));
     ASSERT_TRUE(harness::ResizeByUser(window, 400, 400));

@@ -5,6 +5,7 @@
 #include "platform/BListView.h"
 #include "platform/BMenuBar.h"
 #include "platform/BMenuItem.h"
+#include "platform/BMessenger.h"
 #include "platform/BScrollBar.h"
 #include "platform/BTextControl.h"
 #include "platform/BView.h"
@@ -35,6 +36,7 @@ namespace {
 std::mutex gAppMutex;
 std::thread gAppThread;
 BApplication* gApp = nullptr;
+BMessenger gAppMessenger; // fails once the application has ended
 
 Fl_Window* NativeOf(BWindow* window) {
     return window ? window->NativeWindow() : nullptr;
@@ -173,8 +175,11 @@ BMenuItem* ItemByLabel(BMenu* menu, const std::string& label) {
 
 BApplication* StartApplication(const std::function<BApplication*()>& factory) {
     std::lock_guard<std::mutex> lock(gAppMutex);
-    if (gApp != nullptr)
+    if (gApp != nullptr && gAppMessenger.IsValid())
         return gApp;
+    // An application that quit by itself (its launcher closed) is gone: start a new one.
+    if (gAppThread.joinable())
+        gAppThread.join();
     std::promise<BApplication*> started;
     std::future<BApplication*> ready = started.get_future();
     gAppThread = std::thread([&started, factory] {
@@ -185,6 +190,7 @@ BApplication* StartApplication(const std::function<BApplication*()>& factory) {
         delete app;
     });
     gApp = ready.get();
+    gAppMessenger = BMessenger(gApp);
     static bool registered = false;
     if (!registered) {
         registered = true;
@@ -195,12 +201,16 @@ BApplication* StartApplication(const std::function<BApplication*()>& factory) {
 
 void StopApplication() {
     std::lock_guard<std::mutex> lock(gAppMutex);
-    if (gApp == nullptr)
+    if (!gAppThread.joinable())
         return;
-    CloseAllWindows();
-    gApp->PostMessage(B_QUIT_REQUESTED);
+    if (gAppMessenger.IsValid()) {
+        CloseAllWindows();
+        // Through the messenger: the application may end on its own at this very moment.
+        gAppMessenger.PostMessage(B_QUIT_REQUESTED);
+    }
     gAppThread.join();
     gApp = nullptr;
+    gAppMessenger = BMessenger();
 }
 
 void CloseAllWindows() {

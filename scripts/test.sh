@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kalmeno twice (a normal build and an AddressSanitizer +
-# UndefinedBehaviorSanitizer build) and runs the whole test suite in both.
+# UndefinedBehaviorSanitizer build) and runs the whole test suite in both. Before that, the
+# window threads' tests run in a ThreadSanitizer build.
 # Starts a virtual X server when there is no display.
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,6 +23,18 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$src/tests/lsan.supp:print_suppressions=0"
 
 status=0
+
+# Window threads, the toolkit thread and messages between windows, under ThreadSanitizer.
+export TSAN_OPTIONS="halt_on_error=1"
+tsan_tests=(PlatformStressTest PlatformWindowTest PlatformApplicationQuitTest PlatformTextControlTest)
+echo "=== thread build ==="
+cmake -S "$src" -B "$src/build/thread" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALMENO_WERROR=ON \
+    -DKALMENO_TSAN=ON -DKALMENO_BENCH=OFF >/dev/null
+cmake --build "$src/build/thread" -j "$jobs" --target "${tsan_tests[@]}"
+echo "=== thread tests ==="
+ctest --test-dir "$src/build/thread" --output-on-failure -j "$jobs" \
+    -R '^(StressTest|WindowTest|ApplicationQuitTest|TextControlTest)\.' || status=1
+
 run_suite() {
     local name=$1
     shift

@@ -81,7 +81,7 @@ public:
         background->AddChild(box);
         background->AddChild(new DrawingView(BRect(10, 95, 290, 130)));
 
-        auto* list = new BListView(BRect(10, 140, 270, 300), "lista");
+        list = new BListView(BRect(10, 140, 270, 300), "lista");
         list->SetSelectionMessage(new BMessage(kSelect));
         for (const char* name :
              {"Łopata", "Grabie", "Śrubokręt", "Młotek", "Wiertarka", "Piła", "Cęgi", "Klucz",
@@ -157,12 +157,21 @@ public:
         std::fflush(stdout);
     }
 
+    // A list view does not own its items.
+    ~DemoWindow() override {
+        for (int32 i = list->CountItems() - 1; i >= 0; --i)
+            delete list->ItemAt(i);
+    }
+
     bool QuitRequested() override {
         std::printf("quit requested\n");
         std::fflush(stdout);
         be_app->PostMessage(B_QUIT_REQUESTED);
         return true;
     }
+
+private:
+    BListView* list = nullptr;
 };
 
 } // namespace
@@ -172,5 +181,6 @@ int main() {
     (new DemoWindow())->Show();
     app.Run();
     std::printf("end\n");
+    std::fflush(stdout);
     return 0;
 }

@@ -7,7 +7,7 @@ KALMENO_BUILD_PACKAGES=(
     fonts-dejavu-core
 )
 KALMENO_TEST_PACKAGES=(
-    libgtest-dev googletest libbenchmark-dev
+    libgtest-dev googletest libbenchmark-dev clang-format
     xvfb xauth xdotool openbox x11-utils
 )
 

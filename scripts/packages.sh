@@ -8,7 +8,7 @@ KALMENO_BUILD_PACKAGES=(
 )
 KALMENO_TEST_PACKAGES=(
     libgtest-dev googletest libbenchmark-dev clang-format
-    xvfb xauth xdotool openbox x11-utils
+    xvfb xauth xdotool openbox x11-utils x11-apps
 )
 
 # Installs the named packages that are not installed yet; installs nothing otherwise.

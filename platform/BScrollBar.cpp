@@ -191,6 +191,28 @@ void BScrollBar::StepBy(int steps) {
     UserMoved();
 }
 
+void BScrollBar::RevealByUser(float first, float last) {
+    if (fTarget == nullptr)
+        return;
+    // The native value: a move not yet applied by the window thread is where the user is.
+    const double current = fBar->value();
+    const double span =
+        fOrientation == B_VERTICAL ? fTarget->fFrame.Height() : fTarget->fFrame.Width();
+    double value = current;
+    if (double(last) > value + span)
+        value = std::ceil(double(last) - span);
+    if (double(first) < value)
+        value = std::floor(double(first));
+    value = std::clamp(value, double(fMin), double(fMax));
+    if (value == current)
+        return;
+    // The way the user's moves go, so the window thread scrolls the target and the program
+    // sees the bar and the view agree.
+    fBar->Fl_Slider::value(value);
+    fBar->redraw();
+    UserMoved();
+}
+
 void BScrollBar::UserMoved() {
     if (BWindow* window = Window())
         window->ScrollBarMoved();

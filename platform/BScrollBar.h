@@ -39,6 +39,9 @@ public:
     void ApplyUserValue();
     // Toolkit thread: moves the bar by whole small steps, as the mouse wheel does.
     void StepBy(int steps);
+    // Toolkit thread, under the lock: moves the bar as the user would, just enough that the
+    // target's content from first to last (inclusive) is in view, or its start if it is longer.
+    void RevealByUser(float first, float last);
     // Toolkit thread: the native bar moved.
     void UserMoved();
     Fl_Scrollbar* NativeBar() const { return fBar; }

@@ -216,9 +216,11 @@ void BView::MakeFocus(bool focus) {
         Fl_Widget* widget = FocusWidget();
         if (widget == nullptr)
             return;
-        if (focus)
+        if (focus) {
             widget->take_focus();
-        else if (Fl::focus() == widget)
+            if (Fl::focus() == widget)
+                RevealForFocus();
+        } else if (Fl::focus() == widget)
             Fl::focus(widget->window());
     });
 }
@@ -417,6 +419,21 @@ bool BView::IsNavigableNow() const {
         return false;
     Fl_Widget* widget = FocusWidget();
     return widget != nullptr && widget->active_r() && widget->visible_r();
+}
+
+void BView::RevealForFocus() {
+    // The frame, carried up into each ancestor's own (scrolled) coordinates.
+    BRect rect = fFrame;
+    for (BView* view = fParent; view != nullptr; view = view->fParent) {
+        if (view->fVerticalBar != nullptr || view->fHorizontalBar != nullptr) {
+            if (view->fVerticalBar != nullptr)
+                view->fVerticalBar->RevealByUser(rect.top, rect.bottom);
+            if (view->fHorizontalBar != nullptr)
+                view->fHorizontalBar->RevealByUser(rect.left, rect.right);
+            return;
+        }
+        rect.OffsetBy(view->fFrame.left - view->fOrigin.x, view->fFrame.top - view->fOrigin.y);
+    }
 }
 
 BPoint BView::DrawingOffset() const {

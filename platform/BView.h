@@ -125,6 +125,9 @@ public:
     virtual Fl_Widget* FocusWidget() const;
     // True when Tab may move the focus here now.
     bool IsNavigableNow() const;
+    // Toolkit thread, under the lock: after the view took the focus, scrolls the nearest
+    // enclosing view that has scroll bars so that this view is fully visible.
+    void RevealForFocus();
     // Where the view's coordinate (0, 0) lies in window pixels (scroll position included).
     BPoint DrawingOffset() const;
     // Called under the lock after the view's pixel box changed, to place native widgets.

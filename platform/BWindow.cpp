@@ -328,7 +328,10 @@ void BWindow::NavigateFocus(bool backward) {
         next = (size_t(at - order.begin()) + order.size() - 1) % order.size();
     else
         next = (size_t(at - order.begin()) + 1) % order.size();
-    order[next]->FocusWidget()->take_focus();
+    Fl_Widget* widget = order[next]->FocusWidget();
+    widget->take_focus();
+    if (Fl::focus() == widget)
+        order[next]->RevealForFocus();
 }
 
 BRect BWindow::Frame() const {

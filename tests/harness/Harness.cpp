@@ -226,6 +226,10 @@ void CloseAllWindows() {
 bool WaitIdle() {
     using platform::LooperRegistry::AllIdle;
     for (int round = 0; round < 100000; ++round) {
+        // Without a running application nothing would ever count as settled. The toolkit
+        // thread, not gAppMessenger: a test may run an application loop of its own.
+        if (!platform::HasToolkitThread())
+            return false;
         platform::WaitUntil([] { return AllIdle(); });
         const std::uint64_t before = platform::ActivityCount();
         bool pending = false;

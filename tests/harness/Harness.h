@@ -48,7 +48,8 @@ BApplication* StartApplication(const std::function<BApplication*()>& factory = {
 void StopApplication();
 // Closes every open window at once (no QuitRequested) and waits until they are gone.
 void CloseAllWindows();
-// Waits until nothing is left to do; false if activity never settles.
+// Waits until nothing is left to do; false if activity never settles, and false at once
+// when no application is running.
 bool WaitIdle();
 // Runs fn on the toolkit thread and waits for it.
 void OnToolkit(const std::function<void()>& fn);

@@ -54,11 +54,23 @@ TEST(ApplicationQuitTest, QuitRequestAsksEveryWindowAndRunReturnsOnceAllHaveClos
     ASSERT_TRUE(app->PostMessage(B_QUIT_REQUESTED));
     loop.join();
     EXPECT_TRUE(returned);
+    EXPECT_FALSE(harness::WaitIdle()) << "the application has ended";
     EXPECT_EQ(refusing->quitRequests, 2);
     EXPECT_TRUE(refusing->Destroyed());
     std::lock_guard<std::mutex> lock(refusing->mutex);
     EXPECT_EQ(refusing->hookThreads[0], refusing->destroyThread)
         << "QuitRequested ran on the window's own thread";
+}
+
+// With no application running there is nothing to wait for: WaitIdle says so instead of
+// waiting; with one running it settles.
+TEST(ApplicationQuitTest, WaitIdleReportsFalseWhenNoApplicationRuns) {
+    harness::StopApplication();
+    EXPECT_FALSE(harness::WaitIdle()) << "before any application";
+    harness::StartApplication();
+    EXPECT_TRUE(harness::WaitIdle());
+    harness::StopApplication();
+    EXPECT_FALSE(harness::WaitIdle()) << "after the application ended";
 }
 
 } // namespace

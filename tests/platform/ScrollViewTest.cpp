@@ -75,6 +75,26 @@ protected:
         return y;
     }
 
+    // The field's entry lies wholly inside the form's box on screen.
+    bool EntryOnScreen(BTextControl* field) {
+        bool inside = false;
+        harness::OnToolkit([&] {
+            const Fl_Widget* entry = field->FocusWidget();
+            const Fl_Group* box = form->NativeWidget();
+            inside = entry->y() >= box->y() && entry->y() + entry->h() <= box->y() + box->h() &&
+                     entry->x() >= box->x() && entry->x() + entry->w() <= box->x() + box->w();
+        });
+        return inside;
+    }
+    BTextControl* Field(int row, int column) {
+        return static_cast<BTextControl*>(rows[size_t(row)]->ChildAt(column));
+    }
+    // Content rows of a field: its row's top plus 2 to plus 22, inclusive.
+    static float FieldTop(int row) { return 270 + kPitch * float(row) + 2; }
+    static float FieldBottom(int row) { return 270 + kPitch * float(row) + 22; }
+    // The form shows 406 content rows: Bounds().top to Bounds().top + 405.
+    static constexpr float kShown = 405;
+
     RecordingWindow* window = nullptr;
     FormView* form = nullptr;
     BScrollView* scroll = nullptr;
@@ -134,6 +154,159 @@ TEST_F(ScrollViewTest, FieldsInScrolledRowsStillTakeTyping) {
     ASSERT_TRUE(harness::WaitIdle());
     EXPECT_EQ(harness::Text(field), "Śruba");
     EXPECT_EQ(harness::Focus(window), field);
+}
+
+// Tab onto a field below the visible part scrolls down just enough to show it whole, through
+// the bar (its Value and the form's Bounds agree); Tab within what is shown does not scroll.
+TEST_F(ScrollViewTest, TabIntoAFieldBelowTheViewScrollsDownJustEnough) {
+    BScrollBar* bar = scroll->ScrollBar(B_VERTICAL);
+    // Row 504's fields end exactly at the bottom edge; row 505 is wholly out of view.
+    const float start = FieldBottom(504) - kShown;
+    ASSERT_TRUE(harness::DragScrollBar(bar, start));
+    ASSERT_TRUE(harness::WaitIdle());
+    ASSERT_EQ(form->Bounds().top, start);
+    ASSERT_TRUE(harness::Click(Field(504, 9)));
+    ASSERT_TRUE(harness::Tab(window));
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(harness::Focus(window), Field(504, 10));
+    EXPECT_EQ(bar->Value(), start) << "the next field in the row is already shown";
+    EXPECT_EQ(form->Bounds().top, start);
+    ASSERT_FALSE(EntryOnScreen(Field(505, 0)));
+
+    ASSERT_TRUE(harness::Tab(window));
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(harness::Focus(window), Field(505, 0));
+    EXPECT_EQ(bar->Value(), FieldBottom(505) - kShown);
+    EXPECT_EQ(bar->Value(), start + kPitch);
+    EXPECT_EQ(form->Bounds().top, bar->Value());
+    EXPECT_EQ(form->Bounds().left, 0) << "nothing to scroll sideways: 680 fits";
+    EXPECT_TRUE(EntryOnScreen(Field(505, 0)));
+    // Typing goes where the user now sees it.
+    ASSERT_TRUE(harness::TypeKeys(window, "12"));
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(harness::Text(Field(505, 0)), "12");
+
+    // Along the row and back nothing moves: every field of row 505 is shown.
+    for (int column = 1; column < 11; ++column) {
+        ASSERT_TRUE(harness::Tab(window));
+        ASSERT_TRUE(harness::WaitIdle());
+        EXPECT_EQ(harness::Focus(window), Field(505, column));
+        EXPECT_EQ(bar->Value(), start + kPitch) << "column " << column;
+    }
+    for (int column = 9; column >= 0; --column) {
+        ASSERT_TRUE(harness::Tab(window, true));
+        ASSERT_TRUE(harness::WaitIdle());
+        EXPECT_EQ(harness::Focus(window), Field(505, column));
+        EXPECT_EQ(bar->Value(), start + kPitch) << "column " << column;
+    }
+    EXPECT_EQ(form->Bounds().top, start + kPitch);
+}
+
+// Shift+Tab onto a field above the visible part scrolls up until its top edge is shown.
+TEST_F(ScrollViewTest, ShiftTabIntoAFieldAboveTheViewScrollsUpJustEnough) {
+    BScrollBar* bar = scroll->ScrollBar(B_VERTICAL);
+    // Row 490's fields start exactly at the top edge; row 489 is wholly out of view.
+    const float start = FieldTop(490);
+    ASSERT_TRUE(harness::DragScrollBar(bar, start));
+    ASSERT_TRUE(harness::WaitIdle());
+    ASSERT_TRUE(harness::Click(Field(490, 1)));
+    ASSERT_TRUE(harness::Tab(window, true));
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(harness::Focus(window), Field(490, 0));
+    EXPECT_EQ(bar->Value(), start);
+    ASSERT_FALSE(EntryOnScreen(Field(489, 10)));
+
+    ASSERT_TRUE(harness::Tab(window, true));
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(harness::Focus(window), Field(489, 10));
+    EXPECT_EQ(bar->Value(), FieldTop(489));
+    EXPECT_EQ(bar->Value(), start - kPitch);
+    EXPECT_EQ(form->Bounds().top, bar->Value());
+    EXPECT_TRUE(EntryOnScreen(Field(489, 10)));
+    // Tab forward again: row 490 is shown whole, so nothing moves.
+    ASSERT_TRUE(harness::Tab(window));
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(harness::Focus(window), Field(490, 0));
+    EXPECT_EQ(bar->Value(), start - kPitch);
+    EXPECT_EQ(form->Bounds().top, start - kPitch);
+}
+
+// MakeFocus from the program scrolls the same way, by the bar, in either direction; the bar
+// stops at its ends; a field already shown causes no scroll.
+TEST_F(ScrollViewTest, MakeFocusFromTheProgramScrollsTheFieldIntoView) {
+    BScrollBar* bar = scroll->ScrollBar(B_VERTICAL);
+    Field(2, 3)->MakeFocus();
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(harness::Focus(window), Field(2, 3));
+    EXPECT_EQ(bar->Value(), 0);
+    EXPECT_EQ(form->Bounds().top, 0);
+
+    Field(900, 5)->MakeFocus();
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(harness::Focus(window), Field(900, 5));
+    EXPECT_EQ(bar->Value(), FieldBottom(900) - kShown);
+    EXPECT_EQ(form->Bounds().top, bar->Value());
+    EXPECT_TRUE(EntryOnScreen(Field(900, 5)));
+
+    Field(10, 0)->MakeFocus();
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(bar->Value(), FieldTop(10));
+    EXPECT_EQ(form->Bounds().top, bar->Value());
+    EXPECT_TRUE(EntryOnScreen(Field(10, 0)));
+
+    // The last row lies within the bar's range (it leaves 20 spare rows below).
+    Field(999, 10)->MakeFocus();
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(bar->Value(), FieldBottom(999) - kShown);
+    EXPECT_TRUE(EntryOnScreen(Field(999, 10)));
+    // Tab wraps around to the first field: up just until its top edge is shown.
+    ASSERT_TRUE(harness::Tab(window));
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(harness::Focus(window), Field(0, 0));
+    EXPECT_EQ(bar->Value(), FieldTop(0));
+    EXPECT_EQ(form->Bounds().top, FieldTop(0));
+}
+
+// A bar whose range ends before the field would be wholly shown stops at its end; the view
+// never scrolls past what the program allows.
+TEST_F(ScrollViewTest, FocusScrollingStaysWithinTheBarsRange) {
+    BScrollBar* bar = scroll->ScrollBar(B_VERTICAL);
+    bar->SetRange(0, 1000);
+    ASSERT_TRUE(harness::WaitIdle());
+    Field(300, 0)->MakeFocus();
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(harness::Focus(window), Field(300, 0));
+    EXPECT_EQ(bar->Value(), 1000);
+    EXPECT_EQ(form->Bounds().top, 1000);
+}
+
+// In a narrow window the horizontal bar moves too, just enough each way, and the vertical one
+// stays where it is when the row is shown.
+TEST_F(ScrollViewTest, FocusScrollsSidewaysWhenTheFormIsNarrow) {
+    ASSERT_TRUE(harness::ResizeByUser(window, 401, 441));
+    ASSERT_TRUE(harness::WaitIdle());
+    ASSERT_EQ(form->Bounds().Width(), 386);
+    form->SetupScrolls(scroll, form->Bounds().Width(), form->Bounds().Height());
+    BScrollBar* across = scroll->ScrollBar(B_HORIZONTAL);
+    BScrollBar* down = scroll->ScrollBar(B_VERTICAL);
+    // Column 7 of a row spans content columns 395 to 445.
+    Field(3, 7)->MakeFocus();
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(across->Value(), 445 - 386);
+    EXPECT_EQ(form->Bounds().left, across->Value());
+    EXPECT_EQ(down->Value(), 0);
+    EXPECT_TRUE(EntryOnScreen(Field(3, 7)));
+    ASSERT_TRUE(harness::Tab(window));
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(harness::Focus(window), Field(3, 8));
+    EXPECT_EQ(across->Value(), 445 + 55 - 386);
+    EXPECT_EQ(form->Bounds().left, across->Value());
+    // Back to column 0, which starts at content column 10.
+    Field(3, 0)->MakeFocus();
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(across->Value(), 10);
+    EXPECT_EQ(form->Bounds().left, 10);
+    EXPECT_EQ(form->Bounds().top, 0);
 }
 
 TEST_F(ScrollViewTest, ResizingTheWindowResizesTheTargetAndReportsIt) {

@@ -25,6 +25,17 @@ DrawRecording::Step Make(DrawRecording::Op op, const pattern& fill = B_SOLID_HIG
     return step;
 }
 
+// Lines and rectangles keep their two corners in a, b and c, d.
+DrawRecording::Step MakeShape(DrawRecording::Op op, float a, float b, float c, float d,
+                              const pattern& fill) {
+    DrawRecording::Step step = Make(op, fill);
+    step.a = a;
+    step.b = b;
+    step.c = c;
+    step.d = d;
+    return step;
+}
+
 } // namespace
 
 void DrawRecording::Clear() {
@@ -78,30 +89,15 @@ void DrawRecording::DrawString(const char* text, std::size_t length) {
 }
 
 void DrawRecording::StrokeLine(BPoint from, BPoint to, const pattern& fill) {
-    Step step = Make(Op::Line, fill);
-    step.a = from.x;
-    step.b = from.y;
-    step.c = to.x;
-    step.d = to.y;
-    fSteps.push_back(step);
+    fSteps.push_back(MakeShape(Op::Line, from.x, from.y, to.x, to.y, fill));
 }
 
 void DrawRecording::FillRect(BRect rect, const pattern& fill) {
-    Step step = Make(Op::FillRect, fill);
-    step.a = rect.left;
-    step.b = rect.top;
-    step.c = rect.right;
-    step.d = rect.bottom;
-    fSteps.push_back(step);
+    fSteps.push_back(MakeShape(Op::FillRect, rect.left, rect.top, rect.right, rect.bottom, fill));
 }
 
 void DrawRecording::StrokeRect(BRect rect, const pattern& fill) {
-    Step step = Make(Op::StrokeRect, fill);
-    step.a = rect.left;
-    step.b = rect.top;
-    step.c = rect.right;
-    step.d = rect.bottom;
-    fSteps.push_back(step);
+    fSteps.push_back(MakeShape(Op::StrokeRect, rect.left, rect.top, rect.right, rect.bottom, fill));
 }
 
 void DrawRecording::Replay(DrawTarget& target) const {

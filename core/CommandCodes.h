@@ -72,6 +72,8 @@ constexpr uint32 MSG_CFG_POSTAL_CODE_EDITED = 65;
 constexpr uint32 MSG_CFG_PLACE = 66;
 constexpr uint32 MSG_CFG_PLACE_EDITED = 67;
 constexpr uint32 MSG_CFG_SWITCHES = 68;
+// The contractor dialog's "NIP, REGON :" field changed (its check-digit mark follows it).
+constexpr uint32 MSG_ID_NUMBER_EDITED = 69;
 
 // "Usuń" of line-item row i sends MSG_REMOVE_LINE + i, for the rows 0 to 999.
 constexpr uint32 MSG_REMOVE_LINE = 1000;

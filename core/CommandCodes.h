@@ -72,6 +72,9 @@ constexpr uint32 MSG_CFG_POSTAL_CODE_EDITED = 65;
 constexpr uint32 MSG_CFG_PLACE = 66;
 constexpr uint32 MSG_CFG_PLACE_EDITED = 67;
 constexpr uint32 MSG_CFG_SWITCHES = 68;
+
+// The invoice window's "Eksport do KSeF (XML)…".
+constexpr uint32 MSG_KSEF_EXPORT = 69;
 // The contractor dialog's "NIP, REGON :" field changed (its check-digit mark follows it).
 constexpr uint32 MSG_ID_NUMBER_EDITED = 69;
 

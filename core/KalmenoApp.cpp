@@ -6,6 +6,7 @@
 #include "data/Osoba.h"
 #include "data/StoreOperations.h"
 #include "data/Towar.h"
+#include "editor/FakturaWnd.h"
 #include "platform/BMessage.h"
 #include "windows/ConfigDlg.h"
 #include "windows/TaskWindow.h"
@@ -32,11 +33,10 @@ constexpr StoreFile kStoreFiles[] = {
 
 constexpr unsigned kStoreVersion = 1;
 
-// The handle through which other windows reach the current invoice window. Posting through an
-// empty handle fails harmlessly; the invoice window's own handle, BMessenger(window), comes
-// with the invoice window.
-BMessenger MessengerOf(FakturaWnd*) {
-    return BMessenger();
+// The handle through which other windows reach the current invoice window; posting through
+// it fails harmlessly once that window has closed, and through the empty handle of no window.
+BMessenger MessengerOf(FakturaWnd* window) {
+    return window != nullptr ? BMessenger(window) : BMessenger();
 }
 
 } // namespace
@@ -106,8 +106,11 @@ bool KalmenoApp::ZnajdzKod(const KLString& code, KLString& town) {
     return ::ZnajdzKod(kodyPocztowe, code, town);
 }
 
-// Opens nothing until the invoice window exists.
-void KalmenoApp::ShowNewWindow(const char*) {}
+// Made and shown outside the lock: building a window waits for the toolkit thread. The form
+// takes its number under the lock itself.
+void KalmenoApp::ShowNewWindow(const char* path) {
+    (new FakturaWnd(BRect(180, 60, 880, 500), this, path))->Show();
+}
 
 // Both open nothing until the store browser exists. A referenced browser is alive (it clears
 // its reference under the lock before it goes), so it can be told to close under the lock with

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "invoice/Faktura.h"
+#include "platform/BView.h"
+
+#include <string>
+#include <vector>
+
+class BButton;
+class BScrollView;
+class BTextControl;
+class KalmenoApp;
+class Osoba;
+class Towar;
+class TowarRecordView;
+
+// The invoice form: one invoice, the controls that edit its header, one row per line item,
+// and the drawn page with its headings, totals, VAT sums per rate and the amount in words.
+// Everything runs on the invoice window's thread. Header texts reach the invoice only through
+// GetDataFromControls, line data only through Recalculate.
+class FakturaView : public BView {
+public:
+    FakturaView(BRect frame, KalmenoApp* app, const char* path);
+    ~FakturaView() override;
+
+    void GetDataFromControls();
+    void PutAllDataToControls();
+    void Lock(bool lock);
+    void Unlock();
+    void OnGotowka();
+    void OnKarta();
+    void OnPrzelew();
+    void OnKodPocztowy(int which);
+    void SetKontrahent(Osoba* osoba);
+    void SetParentScrollView(BScrollView* view);
+
+    void DodajTowar(Towar* towar);
+    void UsunTowar(int index);
+    void ZarzadzajTowarami();
+    void Recalculate();
+    int GetDataHeight();
+    void SetupScrolls(int width, int height);
+
+    // Writes the invoice into the archive and feeds the stores as the switches say. True only
+    // when the archive file was written; otherwise the user has been told why and nothing else
+    // was done.
+    bool Save();
+    void SaveAsPattern();
+    // Saves, then prints the invoice as original (0), copy (1) or duplicate (2).
+    void Print(int variant);
+    // Saves, then writes the invoice as an XML file for the national e-invoice system.
+    void ExportKsef();
+
+    void Draw(BRect updateRect) override;
+    void FrameResized(float width, float height) override;
+
+    KalmenoApp* application;
+    bool locked;
+
+    BTextControl* fakturaNr;
+    BTextControl* sprzedawcaNazwa;
+    BTextControl* sprzedawcaAdres;
+    BTextControl* sprzedawcaKodPocztowy;
+    BTextControl* sprzedawcaMiasto;
+    BTextControl* sprzedawcaNumer;
+    BTextControl* sprzedawcaBank;
+    BTextControl* sprzedawcaNumerKonta;
+    BTextControl* nabywcaNazwa;
+    BTextControl* nabywcaAdres;
+    BTextControl* nabywcaKodPocztowy;
+    BTextControl* nabywcaMiasto;
+    BTextControl* nabywcaNumer;
+    BTextControl* sposobZaplaty;
+    BTextControl* terminZaplaty;
+    BTextControl* miejsce;
+    BTextControl* dataWystawienia;
+    BTextControl* dataSprzedazy;
+
+    BButton* addStuffButton;
+    BButton* database;
+    BButton* bazaKontrahentow;
+    BButton* gotowka;
+    BButton* karta;
+    BButton* przelew;
+
+    BScrollView* scrollView;
+    Faktura invoice;
+    TowarRecordView* rows[Faktura::MaxLines];
+
+    // The archive files this form may replace: the one it was opened from and those it wrote.
+    std::vector<std::string> ownFiles;
+
+private:
+    void PrefillNewInvoice(const char* today);
+    // Writes the archive file unless that would replace another invoice; tells the user why
+    // when it writes nothing.
+    bool WriteArchiveFile();
+    void FeedStores();
+};

@@ -1,0 +1,5 @@
+#include "editor/FakturaView.h"
+
+void FakturaView::ExportKsef() {
+    Save();
+}

@@ -1,0 +1,188 @@
+// The line-item list of the form, its recalculation, the drawn page and the scroll ranges.
+
+#include "editor/FakturaView.h"
+
+#include "data/Towar.h"
+#include "editor/TowarRecordView.h"
+#include "platform/BButton.h"
+#include "platform/BScrollBar.h"
+#include "platform/BScrollView.h"
+#include "platform/Toolkit.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kLastSlot = Faktura::MaxLines - 1;
+constexpr float kRowPitch = 23;
+constexpr float kRowsTop = 270;
+constexpr int kMinPageHeight = 668;
+constexpr int kContentWidth = 680;
+constexpr int kPageWidth = 660;
+
+void MoveIfElsewhere(BView* view, float x, float y) {
+    if (view->Frame().LeftTop() != BPoint(x, y))
+        view->MoveTo(x, y);
+}
+
+} // namespace
+
+void FakturaView::DodajTowar(Towar* towar) {
+    if (invoice.lines[kLastSlot] != nullptr || locked)
+        return;
+    auto* line = new Sprzedaz();
+    invoice.lines[kLastSlot] = line;
+    ++invoice.lineCount;
+    rows[kLastSlot] = new TowarRecordView(10000, "TowarRecordView", line);
+    AddChild(rows[kLastSlot]);
+    if (towar != nullptr) {
+        line->name = towar->name;
+        line->price = towar->price;
+        line->unit = towar->unit;
+        line->vatRate = towar->vatRate;
+        line->vatRateText = towar->vatRateText;
+        line->quantity = Waluta(1);
+        rows[kLastSlot]->PutAllDataToControls();
+    }
+    ZarzadzajTowarami();
+}
+
+void FakturaView::UsunTowar(int index) {
+    if (index < 0 || index > kLastSlot || rows[index] == nullptr)
+        return;
+    TowarRecordView* row = rows[index];
+    RemoveChild(row);
+    delete row;
+    delete invoice.lines[index];
+    rows[index] = nullptr;
+    invoice.lines[index] = nullptr;
+    --invoice.lineCount;
+    ZarzadzajTowarami();
+}
+
+// Rows are placed at their content positions: the toolkit keeps children in the form's
+// scrolled content coordinates, so the scroll offsets are not subtracted.
+void FakturaView::ZarzadzajTowarami() {
+    {
+        // One hold of the toolkit lock for the whole walk instead of one per control.
+        platform::ToolkitLock lock;
+        int k = 0;
+        for (int i = 0; i <= kLastSlot; ++i) {
+            if (rows[i] == nullptr)
+                continue;
+            if (i != k) {
+                rows[k] = rows[i];
+                rows[i] = nullptr;
+                invoice.lines[k] = invoice.lines[i];
+                invoice.lines[i] = nullptr;
+            }
+            MoveIfElsewhere(rows[k], 10, kRowsTop + kRowPitch * float(k));
+            rows[k]->SetIndex(k);
+            ++k;
+        }
+        const float below = kRowsTop + kRowPitch * float(invoice.lineCount);
+        MoveIfElsewhere(addStuffButton, 10, below);
+        MoveIfElsewhere(database, 160, below);
+    }
+    Recalculate();
+}
+
+void FakturaView::Recalculate() {
+    platform::ToolkitLock lock;
+    for (TowarRecordView* row : rows)
+        if (row != nullptr)
+            row->ControlsToData();
+    invoice.Calculate(true);
+    for (TowarRecordView* row : rows)
+        if (row != nullptr)
+            row->DataToControls();
+    SetupScrolls(0, 0);
+    Invalidate();
+}
+
+int FakturaView::GetDataHeight() {
+    const int height = 370 + 23 * invoice.lineCount + 20 * invoice.vatSumCount;
+    return std::max(height, kMinPageHeight);
+}
+
+void FakturaView::SetupScrolls(int width, int height) {
+    if (scrollView == nullptr)
+        return;
+    const BRect bounds = Bounds();
+    if (width == 0)
+        width = int(bounds.right - bounds.left);
+    if (height == 0)
+        height = int(bounds.bottom - bounds.top);
+    if (BScrollBar* bar = scrollView->ScrollBar(B_HORIZONTAL)) {
+        bar->SetRange(0, float(std::max(0, kContentWidth - width)));
+        bar->SetSteps(20, float(width));
+    }
+    if (BScrollBar* bar = scrollView->ScrollBar(B_VERTICAL)) {
+        bar->SetRange(0, float(std::max(0, GetDataHeight() - height + 20)));
+        bar->SetSteps(20, float(height));
+    }
+}
+
+void FakturaView::FrameResized(float width, float height) {
+    SetupScrolls(int(width), int(height));
+}
+
+void FakturaView::Draw(BRect) {
+    const float shift = kRowPitch * float(invoice.lineCount);
+    SetFontSize(15);
+    MovePenTo(20, 70);
+    DrawString("Sprzedawca:");
+    MovePenTo(320, 70);
+    DrawString("Nabywca:");
+
+    SetFontSize(10);
+    TowarRecordView::DrawHeader(this, 250);
+    MovePenTo(360, 290 + shift);
+    DrawString("RAZEM:");
+    MovePenTo(360, 310 + shift);
+    DrawString("w tym:");
+    MovePenTo(420, 290 + shift);
+    DrawString(invoice.totals.net.ToString(false).data);
+    MovePenTo(510, 290 + shift);
+    DrawString(invoice.totals.vatAmount.ToString(false).data);
+    MovePenTo(570, 290 + shift);
+    DrawString(invoice.totals.gross.ToString(false).data);
+    for (int j = 0; j < invoice.vatSumCount; ++j) {
+        const Suma* sum = invoice.vatSums[j];
+        if (sum == nullptr)
+            continue;
+        const float y = 320 + shift + 20 * float(j);
+        MovePenTo(420, y);
+        DrawString(sum->net.ToString(false).data);
+        MovePenTo(480, y);
+        DrawString(sum->rate.data);
+        MovePenTo(510, y);
+        DrawString(sum->vatAmount.ToString(false).data);
+        MovePenTo(570, y);
+        DrawString(sum->gross.ToString(false).data);
+    }
+    SetFontSize(15);
+    MovePenTo(50, 320 + shift);
+    DrawString("Do zapłaty zł: ");
+    DrawString(invoice.totals.gross.ToString(false).data);
+    SetFontSize(10);
+    MovePenTo(50, 340 + shift);
+    DrawString("Słownie: ");
+    DrawString(invoice.totals.gross.ToText().data);
+
+    const float h = float(GetDataHeight());
+    const float w = kPageWidth;
+    StrokeLine(BPoint(0, 0), BPoint(w, 0), B_SOLID_HIGH);
+    StrokeLine(BPoint(w, 0), BPoint(w, h), B_SOLID_HIGH);
+    StrokeLine(BPoint(0, h), BPoint(w, h), B_SOLID_HIGH);
+    StrokeLine(BPoint(0, h), BPoint(0, 0), B_SOLID_HIGH);
+    SetHighColor(150, 150, 150);
+    FillRect(BRect(661, 10, 670, h + 10));
+    FillRect(BRect(10, h + 1, 661, h + 10));
+    SetHighColor(200, 200, 200);
+    FillRect(BRect(661, 0, 670, 9));
+    FillRect(BRect(0, h + 1, 9, h + 10));
+    FillRect(BRect(0, h + 11, 10000, 10000));
+    FillRect(BRect(670, 0, 10000, h + 11));
+    SetHighColor(0, 0, 0);
+}

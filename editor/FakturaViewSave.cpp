@@ -1,0 +1,88 @@
+// Saving the invoice into the archive, feeding the stores, and the pattern for new invoices.
+
+#include "editor/FakturaView.h"
+
+#include "core/KalmenoApp.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+// One spelling for one file, whichever way the path was written.
+std::string SameFileKey(const char* path) {
+    std::error_code ignored;
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored)
+        .string();
+}
+
+} // namespace
+
+bool FakturaView::Save() {
+    if (!WriteArchiveFile())
+        return false;
+    FeedStores();
+    return true;
+}
+
+// The archive file is named after the number, which the user may edit: a number already in
+// the archive must not silently replace that other invoice. The form replaces only the file
+// it was opened from or one it wrote itself. Checking and writing happen under the data lock,
+// so two forms saving the same number cannot both find the name free.
+bool FakturaView::WriteArchiveFile() {
+    const KLString path = invoice.GetFileName();
+    const std::string key = SameFileKey(path.data);
+    const bool own = std::find(ownFiles.begin(), ownFiles.end(), key) != ownFiles.end();
+    bool taken = false;
+    bool written = false;
+    {
+        Guard guard(application->dataLock);
+        std::error_code ignored;
+        if (!own && std::filesystem::exists(std::filesystem::symlink_status(path.data, ignored)))
+            taken = true;
+        else
+            written = invoice.SaveSelf();
+    }
+    if (taken) {
+        return false;
+    }
+    if (!written) {
+        return false;
+    }
+    if (!own)
+        ownFiles.push_back(key);
+    return true;
+}
+
+void FakturaView::FeedStores() {
+    Guard guard(application->dataLock);
+    const KLConfig& config = application->config;
+    if (config.dKod == 1) {
+        for (const Osoba* party : {&invoice.seller, &invoice.buyer})
+            if (party->postalCode.length > 0 && party->town.length > 0)
+                application->DodajKod(party->postalCode, party->town);
+    }
+    if (config.dKon == 1)
+        application->DodajKontrahentaDoBazy(invoice.buyer);
+    if (config.dTow == 1) {
+        for (const Sprzedaz* line : invoice.lines)
+            if (line != nullptr)
+                application->DodajTowarDoBazy(*line);
+    }
+}
+
+void FakturaView::SaveAsPattern() {
+    Guard guard(application->dataLock);
+    KLConfig& config = application->config;
+    config.sNaz = invoice.seller.name;
+    config.sAdr = invoice.seller.address;
+    config.sKdP = invoice.seller.postalCode;
+    config.sMia = invoice.seller.town;
+    config.sNID = invoice.seller.idNumber;
+    config.sBnk = invoice.seller.bank;
+    config.sKnt = invoice.seller.accountNumber;
+    config.fMie = invoice.placeOfIssue;
+}

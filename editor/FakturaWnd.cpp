@@ -1,0 +1,206 @@
+#include "editor/FakturaWnd.h"
+
+#include "core/CommandCodes.h"
+#include "core/KalmenoApp.h"
+#include "data/Osoba.h"
+#include "data/Towar.h"
+#include "editor/FakturaView.h"
+#include "platform/BMenu.h"
+#include "platform/BMenuBar.h"
+#include "platform/BMenuItem.h"
+#include "platform/BMessage.h"
+#include "platform/BScrollView.h"
+#include "windows/AboutWnd.h"
+
+#include <mutex>
+#include <optional>
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+struct MenuEntry {
+    const char* menu;
+    const char* label;
+    uint32 command;
+};
+
+constexpr const char* kMenus[] = {"Plik", "Drukuj", "Opcje", "Pomoc"};
+
+constexpr MenuEntry kMenuEntries[] = {
+    {"Plik", "Nowa faktura", MSG_NEW_INVOICE},
+    {"Plik", "Zapisz", MSG_SAVE},
+    {"Plik", "Zamknij", MSG_CLOSE_WINDOW},
+    {"Plik", "Eksport do KSeF (XML)…", MSG_KSEF_EXPORT},
+    {"Drukuj", "Oryginał", MSG_PRINT_ORIGINAL},
+    {"Drukuj", "Kopia", MSG_PRINT_COPY},
+    {"Drukuj", "Duplikat", MSG_PRINT_DUPLICATE},
+    {"Drukuj", "Tylko zapisz", MSG_SAVE},
+    {"Opcje", "Zachowaj jako wzór", MSG_SAVE_AS_PATTERN},
+    {"Opcje", "Odblokuj do edycji", MSG_UNLOCK},
+    {"Pomoc", "O programie", MSG_ABOUT},
+};
+
+// A copy of entry "nr" of the store when it is there and of that kind. The store browser may
+// have removed the entry between posting and this window handling the message; such a
+// message, or one without "nr", is dropped. The copy is taken under the lock, so the form
+// then works on it without holding the lock while it touches its controls.
+template <typename Record>
+std::optional<Record> StoreEntry(KalmenoApp* app, DataBase& store, BMessage* message) {
+    int32 nr = 0;
+    if (!message->FindInt32("nr", &nr))
+        return std::nullopt;
+    Guard guard(app->dataLock);
+    if (nr < 0 || nr >= store.count)
+        return std::nullopt;
+    auto* record = dynamic_cast<Record*>(store.entries[nr]);
+    if (record == nullptr)
+        return std::nullopt;
+    return *record;
+}
+
+} // namespace
+
+FakturaWnd::FakturaWnd(BRect frame, KalmenoApp* app, const char* path)
+    : BWindow(frame, "Faktura", B_DOCUMENT_WINDOW, 0), application(app) {
+    BRect formFrame = frame.OffsetToCopy(0, 0);
+    formFrame.top = 21;
+    formFrame.right -= 14;
+    formFrame.bottom -= 14;
+    form = new FakturaView(formFrame, app, path);
+
+    auto* scrollView =
+        new BScrollView("sv", form, B_FOLLOW_ALL_SIDES, 0, true, true, B_FANCY_BORDER);
+    form->SetParentScrollView(scrollView);
+    AddChild(scrollView);
+
+    BRect barFrame = Bounds();
+    barFrame.bottom = 18;
+    auto* bar =
+        new BMenuBar(barFrame, "MenuBar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, true);
+    for (const char* name : kMenus) {
+        auto* menu = new BMenu(name, B_ITEMS_IN_COLUMN);
+        for (const MenuEntry& entry : kMenuEntries)
+            if (std::string_view(entry.menu) == name)
+                menu->AddItem(new BMenuItem(entry.label, new BMessage(entry.command)));
+        bar->AddItem(menu);
+    }
+    AddChild(bar);
+
+    form->SetupScrolls(0, 0);
+}
+
+// However the window goes (also when the application closes it without asking), the
+// application must not keep it as the current invoice window.
+FakturaWnd::~FakturaWnd() {
+    application->MakeFakturaInactive(this);
+}
+
+void FakturaWnd::MessageReceived(BMessage* message) {
+    const uint32 code = message->what;
+    if (IsRemoveLineCode(code)) {
+        form->UsunTowar(RemoveLineIndex(code));
+        return;
+    }
+    switch (code) {
+    case MSG_ADD_EMPTY_LINE:
+        form->DodajTowar(nullptr);
+        break;
+    case MSG_RECALCULATE:
+        form->Recalculate();
+        break;
+    case MSG_FORM_CHANGED:
+        form->GetDataFromControls();
+        break;
+    case MSG_NEW_INVOICE:
+        application->ShowNewWindow(nullptr);
+        break;
+    case MSG_CLOSE_WINDOW:
+        application->MakeFakturaInactive(this);
+        Quit();
+        break;
+    case MSG_PRINT_ORIGINAL:
+        form->Print(0);
+        break;
+    case MSG_PRINT_COPY:
+        form->Print(1);
+        break;
+    case MSG_PRINT_DUPLICATE:
+        form->Print(2);
+        break;
+    case MSG_SAVE_AS_PATTERN:
+        form->SaveAsPattern();
+        break;
+    case MSG_SHOW_GOODS:
+        application->ShowTowarDataBase();
+        break;
+    case MSG_ADD_GOODS:
+        AddGoodsFromStore(message);
+        break;
+    case MSG_SET_BUYER:
+        SetBuyerFromStore(message);
+        break;
+    case MSG_SHOW_CONTRACTORS:
+        application->ShowKontrahenciDataBase();
+        break;
+    case MSG_ABOUT:
+        (new AboutWnd(BRect(100, 100, 300, 200)))->Show();
+        break;
+    case MSG_POSTAL_CODE_1:
+        form->OnKodPocztowy(1);
+        break;
+    case MSG_POSTAL_CODE_2:
+        form->OnKodPocztowy(2);
+        break;
+    case MSG_PAY_CASH:
+        form->OnGotowka();
+        break;
+    case MSG_PAY_CARD:
+        form->OnKarta();
+        break;
+    case MSG_PAY_TRANSFER:
+        form->OnPrzelew();
+        break;
+    case MSG_SAVE:
+        form->Save();
+        break;
+    case MSG_UNLOCK:
+        form->Unlock();
+        break;
+    case MSG_KSEF_EXPORT:
+        form->ExportKsef();
+        break;
+    default:
+        break;
+    }
+}
+
+bool FakturaWnd::QuitRequested() {
+    application->MakeFakturaInactive(this);
+    return true;
+}
+
+void FakturaWnd::WindowActivated(bool active) {
+    if (active)
+        application->MakeFakturaActive(this);
+}
+
+void FakturaWnd::AddTowar(Towar* towar) {
+    form->DodajTowar(towar);
+}
+
+void FakturaWnd::SetKontrahent(Osoba* osoba) {
+    form->SetKontrahent(osoba);
+}
+
+void FakturaWnd::AddGoodsFromStore(BMessage* message) {
+    std::optional<Towar> goods = StoreEntry<Towar>(application, application->towary, message);
+    if (goods)
+        AddTowar(&*goods);
+}
+
+void FakturaWnd::SetBuyerFromStore(BMessage* message) {
+    std::optional<Osoba> buyer = StoreEntry<Osoba>(application, application->kontrahenci, message);
+    if (buyer)
+        SetKontrahent(&*buyer);
+}

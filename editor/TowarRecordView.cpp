@@ -1,0 +1,138 @@
+#include "editor/TowarRecordView.h"
+
+#include "core/CommandCodes.h"
+#include "invoice/Sprzedaz.h"
+#include "platform/BButton.h"
+#include "platform/BMessage.h"
+#include "platform/BTextControl.h"
+
+#include <cstdio>
+
+namespace {
+
+BTextControl* Field(BRect frame, const char* name, const char* text, bool commits) {
+    return new BTextControl(frame, name, nullptr, text,
+                            commits ? new BMessage(MSG_RECALCULATE) : nullptr,
+                            B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+}
+
+KLString Trimmed(const char* text) {
+    KLString s(text);
+    s.Trim();
+    return s;
+}
+
+struct Heading {
+    float x;
+    const char* first;
+    const char* second;
+};
+
+constexpr Heading kHeadings[] = {
+    {15, "Lp", nullptr},
+    {45, "Nazwa towaru / usługi", nullptr},
+    {195, "Ilość", nullptr},
+    {225, "Jed.", nullptr},
+    {255, "Cena", "bez podatku"},
+    {315, "Rabat", "(%)"},
+    {355, "Cena jedn.", "bez podatku"},
+    {415, "Wartość", "bez podatku"},
+    {475, "%", nullptr},
+    {505, "Podatek", nullptr},
+    {565, "Wartość", "z podatkiem"},
+};
+
+} // namespace
+
+TowarRecordView::TowarRecordView(float top, const char* name, Sprzedaz* saleLine)
+    : BView(BRect(10, top, 652, top + 23), name, B_FOLLOW_NONE, B_WILL_DRAW), removeButton(nullptr),
+      line(saleLine), index(-1) {
+    SetViewColor(210, 210, 210);
+    lp = Field(BRect(0, 2, 30, 22), "LP", "", false);
+    nazwa = Field(BRect(30, 2, 180, 22), "Nazwa", "", true);
+    ilosc = Field(BRect(180, 2, 210, 22), "Ilosc", "1", true);
+    jednostka = Field(BRect(210, 2, 240, 22), "Jednostka", "szt.", true);
+    cenaNetto = Field(BRect(240, 2, 300, 22), "CenaNetto", "", true);
+    rabat = Field(BRect(300, 2, 340, 22), "Rabat", "0", true);
+    cenaNettoZRabatem = Field(BRect(340, 2, 400, 22), "CenaNettoZRabatem", "", false);
+    wartoscNetto = Field(BRect(400, 2, 460, 22), "WartoscNetto", "", false);
+    stawkaVat = Field(BRect(460, 2, 490, 22), "StawkaVat", "", true);
+    vat = Field(BRect(490, 2, 550, 22), "Vat", "", false);
+    wartoscBrutto = Field(BRect(550, 2, 610, 22), "WartoscBrutto", "", false);
+    for (BTextControl* display : {lp, cenaNettoZRabatem, wartoscNetto, vat, wartoscBrutto})
+        display->SetEnabled(false);
+    for (BTextControl* field : {lp, nazwa, ilosc, jednostka, cenaNetto, rabat, cenaNettoZRabatem,
+                                wartoscNetto, stawkaVat, vat, wartoscBrutto})
+        AddChild(field);
+}
+
+void TowarRecordView::DrawHeader(BView* view, float baseline) {
+    for (const Heading& heading : kHeadings) {
+        view->MovePenTo(heading.x, baseline);
+        view->DrawString(heading.first);
+        if (heading.second != nullptr) {
+            view->MovePenTo(heading.x, baseline + 10);
+            view->DrawString(heading.second);
+        }
+    }
+}
+
+void TowarRecordView::SetIndex(int newIndex) {
+    if (newIndex == index)
+        return;
+    index = newIndex;
+    char number[16];
+    std::snprintf(number, sizeof number, "%i.", index + 1);
+    lp->SetText(number);
+    // The command carries the position, so a row that moved must remove its new position.
+    // Giving the button its new command does what a fresh button would, without the cost of
+    // rebuilding a widget for every row below a removed one.
+    if (removeButton != nullptr) {
+        removeButton->SetMessage(new BMessage(RemoveLineCode(index)));
+        return;
+    }
+    removeButton =
+        new BButton(BRect(610, 0, 640, 10), "del", "Usuń", new BMessage(RemoveLineCode(index)),
+                    B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+    AddChild(removeButton);
+}
+
+void TowarRecordView::PutAllDataToControls() {
+    ilosc->SetText(line->quantity.ToString(true).data);
+    rabat->SetText(line->discount.ToString(true).data);
+    cenaNetto->SetText(line->price.ToString(false).data);
+    stawkaVat->SetText(line->vatRateText.data);
+    nazwa->SetText(line->name.data);
+    jednostka->SetText(line->unit.data);
+}
+
+void TowarRecordView::ShowFigure(BTextControl* field, std::string& shown, const char* text) {
+    if (shown == text)
+        return;
+    shown = text;
+    field->SetText(text);
+}
+
+void TowarRecordView::DataToControls() {
+    ShowFigure(wartoscNetto, shownNetValue, line->netValue.ToString(false).data);
+    ShowFigure(cenaNettoZRabatem, shownNetUnitPrice, line->netUnitPrice.ToString(false).data);
+    ShowFigure(vat, shownVat, line->vatAmount.ToString(false).data);
+    ShowFigure(wartoscBrutto, shownGross, line->grossValue.ToString(false).data);
+}
+
+void TowarRecordView::ControlsToData() {
+    line->quantity = Waluta(KLString(ilosc->Text()));
+    line->discount = Waluta(KLString(rabat->Text()));
+    line->price = Waluta(KLString(cenaNetto->Text()));
+    line->vatRateText = Trimmed(stawkaVat->Text());
+    line->vatRate = Waluta(line->vatRateText);
+    line->name = Trimmed(nazwa->Text());
+    line->unit = Trimmed(jednostka->Text());
+}
+
+void TowarRecordView::Lock(bool lock) {
+    for (BTextControl* field : {nazwa, ilosc, jednostka, cenaNetto, rabat, stawkaVat})
+        field->SetEnabled(!lock);
+    if (removeButton != nullptr)
+        removeButton->SetEnabled(!lock);
+}

@@ -73,10 +73,10 @@ constexpr uint32 MSG_CFG_PLACE = 66;
 constexpr uint32 MSG_CFG_PLACE_EDITED = 67;
 constexpr uint32 MSG_CFG_SWITCHES = 68;
 
-// The invoice window's "Eksport do KSeF (XML)…".
-constexpr uint32 MSG_KSEF_EXPORT = 69;
 // The contractor dialog's "NIP, REGON :" field changed (its check-digit mark follows it).
 constexpr uint32 MSG_ID_NUMBER_EDITED = 69;
+// The invoice window's "Eksport do KSeF (XML)…".
+constexpr uint32 MSG_KSEF_EXPORT = 70;
 
 // "Usuń" of line-item row i sends MSG_REMOVE_LINE + i, for the rows 0 to 999.
 constexpr uint32 MSG_REMOVE_LINE = 1000;

@@ -5,10 +5,12 @@ KALMENO_BUILD_PACKAGES=(
     g++ make cmake pkg-config
     libfltk1.3-dev libxft-dev libfontconfig1-dev libx11-dev
     fonts-dejavu-core
+    libxml2-dev
 )
 KALMENO_TEST_PACKAGES=(
     libgtest-dev googletest libbenchmark-dev clang-format
     xvfb xauth xdotool openbox x11-utils x11-apps
+    libxml2-utils
 )
 
 # Installs the named packages that are not installed yet; installs nothing otherwise.

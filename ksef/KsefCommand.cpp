@@ -1,0 +1,23 @@
+#include "ksef/KsefCommand.h"
+
+#include "invoice/Faktura.h"
+#include "ksef/KsefDocument.h"
+
+int KsefCommand(int count, char** arguments, std::FILE* errors) {
+    if (count != 2) {
+        std::fprintf(errors, "Użycie: kalmeno --ksef FAKTURA.fvt WYNIK.xml\n");
+        return 2;
+    }
+    Faktura faktura;
+    if (!faktura.LoadFromFile(arguments[0])) {
+        std::fprintf(errors, "Nie można odczytać faktury %s\n", arguments[0]);
+        return 1;
+    }
+    KsefDocument document;
+    if (!document.Export(faktura, arguments[1])) {
+        for (const std::string& problem : document.problems)
+            std::fprintf(errors, "%s\n", problem.c_str());
+        return 1;
+    }
+    return 0;
+}

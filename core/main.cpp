@@ -1,7 +1,13 @@
 #include "core/KalmenoApp.h"
+#include "ksef/KsefCommand.h"
 
-// Command-line arguments are not looked at: everything the program needs is in ./.kalmeno.
-int main() {
+#include <cstring>
+
+// Everything the program needs is in ./.kalmeno.
+int main(int argc, char** argv) {
+    // The KSeF document of an archived invoice: no window, no display, no data directory.
+    if (argc > 1 && std::strcmp(argv[1], "--ksef") == 0)
+        return KsefCommand(argc - 2, argv + 2, stderr);
     KalmenoApp app;
     app.Run();
     return 0;

@@ -2,6 +2,7 @@
 
 #include "core/Version.h"
 #include "data/DataIO.h"
+#include "data/EditWindowFactory.h"
 #include "data/KodPocztowy.h"
 #include "data/Osoba.h"
 #include "data/StoreOperations.h"
@@ -9,7 +10,10 @@
 #include "editor/FakturaWnd.h"
 #include "platform/BMessage.h"
 #include "windows/ConfigDlg.h"
+#include "windows/DataBaseWindow.h"
+#include "windows/OsobaDlg.h"
 #include "windows/TaskWindow.h"
+#include "windows/TowarDlg.h"
 
 #include <sys/stat.h>
 
@@ -39,6 +43,30 @@ BMessenger MessengerOf(FakturaWnd* window) {
     return window != nullptr ? BMessenger(window) : BMessenger();
 }
 
+// One store browser is opened at a time (from the launcher and the invoice windows' menus),
+// so a browser is referenced and shown before another request can close it. Held while the
+// browser is built and shown, which waits for the toolkit thread; that thread never takes it.
+std::mutex browserOpening;
+
+// A referenced browser is alive (it clears its reference under the lock before it goes), so
+// it can be told to close under the lock with Quit(), which from another thread only posts;
+// the new browser is made and shown outside the lock.
+void ShowBrowser(KalmenoApp& app, DataBaseWindow*& reference, DataBase& store) {
+    std::lock_guard<std::mutex> opening(browserOpening);
+    {
+        Guard guard(app.dataLock);
+        if (reference != nullptr)
+            reference->Quit();
+        reference = nullptr;
+    }
+    auto* browser = new DataBaseWindow(&store);
+    {
+        Guard guard(app.dataLock);
+        reference = browser;
+    }
+    browser->Show();
+}
+
 } // namespace
 
 KalmenoApp::KalmenoApp()
@@ -48,6 +76,10 @@ KalmenoApp::KalmenoApp()
     // that cannot be opened.
     mkdir(".kalmeno", 0777);
     mkdir(".kalmeno/archiwum", 0777);
+
+    // Towar::GetEditWindow and Osoba::GetEditWindow make these dialogs from now on.
+    SetTowarEditWindowMaker([](Towar* towar) -> BWindow* { return new TowarDlg(towar); });
+    SetOsobaEditWindowMaker([](Osoba* osoba) -> BWindow* { return new OsobaDlg(osoba); });
 
     towary.prototype = new Towar();
     kontrahenci.prototype = new Osoba();
@@ -112,12 +144,13 @@ void KalmenoApp::ShowNewWindow(const char* path) {
     (new FakturaWnd(BRect(180, 60, 880, 500), this, path))->Show();
 }
 
-// Both open nothing until the store browser exists. A referenced browser is alive (it clears
-// its reference under the lock before it goes), so it can be told to close under the lock with
-// Quit(), which from another thread only posts; the new browser is made and shown outside it.
-void KalmenoApp::ShowTowarDataBase() {}
+void KalmenoApp::ShowTowarDataBase() {
+    ShowBrowser(*this, towaryWindow, towary);
+}
 
-void KalmenoApp::ShowKontrahenciDataBase() {}
+void KalmenoApp::ShowKontrahenciDataBase() {
+    ShowBrowser(*this, kontrahenciWindow, kontrahenci);
+}
 
 void KalmenoApp::OnHideDataBase(DataBaseWindow* window) {
     Guard guard(dataLock);

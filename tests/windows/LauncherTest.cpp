@@ -52,11 +52,12 @@ TEST_F(LauncherTest, SixButtonsInThreeGroupsOnTheGreyBackground) {
     }
 }
 
-// The invoice window, the store browsers and the archive window come later: their buttons
-// open nothing yet. Each "Konfiguracja" opens one more dialog.
+// The invoice window and the archive window come later: their buttons open nothing yet (the
+// store browsers' buttons are tested with the browser). Each "Konfiguracja" opens one more
+// dialog.
 TEST_F(LauncherTest, KonfiguracjaOpensAFurtherDialogEachTimeTheOtherButtonsNothingYet) {
     BWindow* launcher = program.Launcher();
-    for (const char* name : {"nowafaktura", "archiwum", "towary", "kontrahenci"}) {
+    for (const char* name : {"nowafaktura", "archiwum"}) {
         ASSERT_TRUE(harness::Click(harness::FindView(launcher, name))) << name;
         harness::WaitIdle();
         EXPECT_EQ(harness::Windows().size(), 1u) << name;

@@ -1,0 +1,452 @@
+// The store browser: what it lists and in which order, the search, the selection, adding,
+// editing and removing entries, and the window's layout and resizing.
+
+#include "tests/windows/DataBaseWindowFixture.h"
+
+#include "core/CommandCodes.h"
+#include "platform/BScrollView.h"
+#include "windows/DataBaseWindow.h"
+
+#include <algorithm>
+
+namespace {
+
+class DataBaseWindowTest : public StoreWindowsTest {};
+
+TEST_F(DataBaseWindowTest, LaidOutAsAColumnBelowTheLauncher) {
+    BWindow* browser = OpenGoods();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->Frame(), BRect(20, 265, 160, 625));
+    EXPECT_EQ(browser->Flags(), 0x40u);
+    float minWidth, maxWidth, minHeight, maxHeight;
+    browser->GetSizeLimits(&minWidth, &maxWidth, &minHeight, &maxHeight);
+    EXPECT_EQ(minWidth, 130);
+    EXPECT_EQ(maxWidth, 700);
+    EXPECT_EQ(minHeight, 200);
+    EXPECT_EQ(maxHeight, 700);
+
+    BView* widoczek = harness::FindView(browser, "widoczek");
+    ASSERT_NE(widoczek, nullptr);
+    EXPECT_EQ(widoczek->ViewColor(), make_color(210, 210, 210));
+    BTextControl* search = Search(browser);
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->Frame(), BRect(5, 5, 135, 30));
+    EXPECT_STREQ(search->Label(), "");
+    ASSERT_NE(search->ModificationMessage(), nullptr);
+    EXPECT_EQ(search->ModificationMessage()->what, MSG_SEARCH);
+    EXPECT_EQ(search->Command(), MSG_SEARCH);
+    auto* scroll = harness::Find<BScrollView>(browser, "scroll_list");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->Target(), List(browser));
+    EXPECT_NE(scroll->ScrollBar(B_VERTICAL), nullptr);
+    EXPECT_EQ(scroll->ScrollBar(B_HORIZONTAL), nullptr);
+
+    struct Button {
+        const char* name;
+        const char* label;
+        BRect frame;
+        uint32 command;
+    };
+    const Button buttons[] = {
+        {"Add", "Dodaj", BRect(5, 305, 45, 330), MSG_ADD_ENTRY},
+        {"Delete", "Usuń", BRect(50, 305, 90, 330), MSG_REMOVE_ENTRY},
+        {"Edit", "Edytuj", BRect(95, 305, 135, 330), MSG_EDIT_ENTRY},
+        {"DoFaktury", "Do faktury >>", BRect(15, 335, 140, 360), MSG_TO_INVOICE},
+    };
+    for (const Button& expected : buttons) {
+        SCOPED_TRACE(expected.name);
+        auto* button = harness::Find<BButton>(browser, expected.name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_STREQ(button->Label(), expected.label);
+        EXPECT_EQ(button->Frame(), expected.frame);
+        EXPECT_EQ(button->Command(), expected.command);
+    }
+
+    BWindow* contractors = OpenContractors();
+    ASSERT_NE(contractors, nullptr);
+    EXPECT_EQ(contractors->Frame(), BRect(20, 265, 160, 625));
+}
+
+// Byte order of UTF-8: digits, upper case, lower case, then every letter with a diacritic.
+TEST_F(DataBaseWindowTest, AFreshBrowserListsEveryEntrySortedWithNothingSelected) {
+    for (const char* name : {"papier", "Łopata", "Zszywacz", "Papier", "ćwiek", "10 gwoździ",
+                             "Ołówek", "zeszyt", "Śruba", "Papier"})
+        AddGoods({name, "1,00", "szt.", "22"});
+    BWindow* browser = OpenGoods();
+    ASSERT_NE(browser, nullptr);
+    const std::vector<std::string> expected = {"10 gwoździ", "Ołówek", "Papier", "Papier",
+                                               "Zszywacz",   "papier", "zeszyt", "ćwiek",
+                                               "Łopata",     "Śruba"};
+    EXPECT_EQ(ShownNames(browser), expected);
+    EXPECT_EQ(harness::Selection(List(browser)), -1);
+    EXPECT_EQ(harness::Text(Search(browser)), kSearchPrompt);
+
+    // Each row is the entry's whole display text.
+    std::vector<std::string> names;
+    {
+        DataGuard guard(App()->dataLock);
+        for (int i = 0; i < App()->towary.count; ++i)
+            names.push_back(App()->towary.entries[i]->GetName().data);
+    }
+    for (const std::string& text : harness::ListTexts(List(browser)))
+        EXPECT_NE(std::find(names.begin(), names.end(), text), names.end()) << text;
+
+    // Contractors the same way, by name, then town and address.
+    AddContractor({"Bogdan", "Łódź", "ul. Długa 5"});
+    AddContractor({"Anna", "Kraków", "ul. Krótka 1"});
+    AddContractor({"Bogdan", "Gdańsk", "ul. Morska 2"});
+    BWindow* contractors = OpenContractors();
+    ASSERT_NE(contractors, nullptr);
+    EXPECT_EQ(harness::ListTexts(List(contractors)),
+              (std::vector<std::string>{"Anna          (Kraków, ul. Krótka 1)",
+                                        "Bogdan          (Gdańsk, ul. Morska 2)",
+                                        "Bogdan          (Łódź, ul. Długa 5)"}));
+}
+
+TEST_F(DataBaseWindowTest, EveryKeystrokeNarrowsTheList) {
+    for (const GoodsValues& v :
+         std::initializer_list<GoodsValues>{{"Papier A4", "12,50", "ryza", "22"},
+                                            {"Papier A3", "20,00", "ryza", "22"},
+                                            {"Papa dachowa", "80,00", "rolka", "7"},
+                                            {"Taśma", "3,00", "szt.", "22"},
+                                            {"Usługa transportowa", "100,00", "km", "zw"}})
+        AddGoods(v);
+    BWindow* browser = OpenGoods();
+    ASSERT_NE(browser, nullptr);
+    BTextControl* search = Search(browser);
+
+    // Typed after the prompt, the phrase is searched for together with it: nothing matches.
+    ASSERT_TRUE(harness::Type(search, "p"));
+    harness::WaitIdle();
+    EXPECT_TRUE(ShownNames(browser).empty());
+
+    ASSERT_TRUE(Retype(search, ""));
+    EXPECT_EQ(ShownNames(browser).size(), 5u) << "an empty field shows everything";
+    // The search looks at name, unit and VAT rate, ASCII letters in either case.
+    struct Step {
+        const char* key;
+        std::vector<std::string> shown;
+    };
+    const Step steps[] = {
+        {"P", {"Papa dachowa", "Papier A3", "Papier A4", "Usługa transportowa"}},
+        {"a", {"Papa dachowa", "Papier A3", "Papier A4"}},
+        {"p", {"Papa dachowa", "Papier A3", "Papier A4"}},
+        {"i", {"Papier A3", "Papier A4"}},
+        {"e", {"Papier A3", "Papier A4"}},
+        {"r", {"Papier A3", "Papier A4"}},
+        {" ", {"Papier A3", "Papier A4"}},
+        {"a", {"Papier A3", "Papier A4"}},
+        {"4", {"Papier A4"}},
+        {"x", {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(harness::Text(search) + step.key);
+        ASSERT_TRUE(harness::TypeKeys(browser, step.key));
+        harness::WaitIdle();
+        EXPECT_EQ(ShownNames(browser), step.shown);
+    }
+    // Deleting widens it again, key by key.
+    harness::PressKey(browser, harness::key::BackSpace);
+    harness::WaitIdle();
+    EXPECT_EQ(ShownNames(browser), (std::vector<std::string>{"Papier A4"}));
+    harness::PressKey(browser, harness::key::BackSpace);
+    harness::WaitIdle();
+    EXPECT_EQ(ShownNames(browser), (std::vector<std::string>{"Papier A3", "Papier A4"}));
+
+    // Unit and rate are searched, the price is not.
+    struct Phrase {
+        const char* text;
+        std::vector<std::string> shown;
+    };
+    const Phrase phrases[] = {
+        {"ROLKA", {"Papa dachowa"}},
+        {"zw", {"Usługa transportowa"}},
+        {"12,50", {}},
+        {"Taśma", {"Taśma"}},
+        // A letter with a diacritic stands for any such letter in the loose search.
+        {"TAŚMA", {"Taśma"}},
+    };
+    for (const Phrase& phrase : phrases) {
+        SCOPED_TRACE(phrase.text);
+        ASSERT_TRUE(Retype(search, phrase.text));
+        EXPECT_EQ(ShownNames(browser), phrase.shown);
+    }
+}
+
+TEST_F(DataBaseWindowTest, BlanksAroundThePhraseDoNotCountAndBlanksAloneShowEverything) {
+    for (const char* name : {"Klej", "Kreda", "Pinezki"})
+        AddGoods({name, "1,00", "szt.", "22"});
+    BWindow* browser = OpenGoods();
+    ASSERT_NE(browser, nullptr);
+    struct Phrase {
+        const char* text;
+        std::vector<std::string> shown;
+    };
+    const Phrase phrases[] = {
+        {"   ", {"Klej", "Kreda", "Pinezki"}},
+        {" ", {"Klej", "Kreda", "Pinezki"}},
+        {"  kre  ", {"Kreda"}},
+        {"k", {"Klej", "Kreda", "Pinezki"}},
+        {"ej ", {"Klej"}},
+    };
+    for (const Phrase& phrase : phrases) {
+        SCOPED_TRACE(std::string("'") + phrase.text + "'");
+        ASSERT_TRUE(Retype(Search(browser), phrase.text));
+        EXPECT_EQ(ShownNames(browser), phrase.shown);
+        EXPECT_EQ(harness::Text(Search(browser)), phrase.text) << "the field keeps the blanks";
+    }
+}
+
+// Enough entries that the list scrolls: the kept selection is brought into view.
+TEST_F(DataBaseWindowTest, TheSelectionStaysWhileItsEntryMatchesAndIsDroppedOtherwise) {
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "Artykuł " + std::to_string(1000 + i);
+        AddGoods({name.c_str(), "1,00", i % 2 == 0 ? "szt." : "kg", "22"});
+    }
+    BWindow* browser = OpenGoods();
+    ASSERT_NE(browser, nullptr);
+    BListView* list = List(browser);
+    ASSERT_TRUE(Retype(Search(browser), ""));
+    ASSERT_TRUE(harness::ClickListRow(list, 150));
+    harness::WaitIdle();
+    ASSERT_EQ(SelectedName(browser), "Artykuł 1150");
+
+    auto rowVisible = [list]() {
+        const int32 row = harness::Selection(list);
+        const BRect bounds = list->Bounds();
+        const float top = float(row) * BListView::ItemHeight();
+        return row >= 0 && top >= bounds.top && top + BListView::ItemHeight() - 1 <= bounds.bottom;
+    };
+    struct Phrase {
+        const char* text;
+        const char* selected; // "" when nothing stays selected
+        size_t shown;
+    };
+    const Phrase phrases[] = {
+        {"szt", "Artykuł 1150", 100}, // every second entry; the selected one among them
+        {"11", "Artykuł 1150", 101},  // 1011, 1100 to 1199
+        {"115", "Artykuł 1150", 11},
+        {"1150", "Artykuł 1150", 1},
+        {"1151", "", 1}, // filtered out: gone
+        {"11", "", 101}, // and not back when it matches again
+    };
+    for (const Phrase& phrase : phrases) {
+        SCOPED_TRACE(phrase.text);
+        ASSERT_TRUE(Retype(Search(browser), phrase.text));
+        EXPECT_EQ(ShownNames(browser).size(), phrase.shown);
+        EXPECT_EQ(SelectedName(browser), phrase.selected);
+        if (*phrase.selected != '\0') {
+            EXPECT_TRUE(rowVisible()) << "row " << harness::Selection(list);
+        }
+    }
+}
+
+TEST_F(DataBaseWindowTest, DodajAddsAGoodsEntryAtOnceAndItsDialogWritesBackOnTheCloseBox) {
+    AddGoods({"Klej", "4,00", "szt.", "22"});
+    BWindow* browser = OpenGoods();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(Press(browser, "Add"));
+
+    Towar* added = nullptr;
+    {
+        DataGuard guard(App()->dataLock);
+        ASSERT_EQ(App()->towary.count, 2);
+        added = dynamic_cast<Towar*>(App()->towary.entries[1]);
+        ASSERT_NE(added, nullptr);
+        EXPECT_STREQ(added->GetName().data,
+                     "Nowy towar                              (cena netto: 0,00 zł, VAT: 22, j.m: "
+                     "szt.)");
+    }
+    BWindow* dialog = harness::FindWindow(kGoodsDialog);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(harness::Text(Field(dialog, "Nazwa")), "Nowy towar");
+    ASSERT_TRUE(Retype(Field(dialog, "Nazwa"), "Kreda"));
+    ASSERT_TRUE(harness::CloseBox(dialog));
+    harness::WaitIdle();
+    EXPECT_EQ(harness::FindWindow(kGoodsDialog), nullptr);
+    {
+        DataGuard guard(App()->dataLock);
+        EXPECT_STREQ(added->name.data, "Kreda");
+    }
+    ASSERT_TRUE(harness::Activate(browser));
+    harness::WaitIdle();
+    EXPECT_EQ(ShownNames(browser), (std::vector<std::string>{"Klej", "Kreda"}));
+}
+
+TEST_F(DataBaseWindowTest, DodajAddsAContractorThatKeepsItsDefaultsWhenTheDialogIsClosedByTheBox) {
+    BWindow* browser = OpenContractors();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(Press(browser, "Add"));
+    BWindow* dialog = harness::FindWindow(kContractorDialog);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(harness::Text(Field(dialog, "Nazwa")), "Nowy kontrahent");
+    ASSERT_TRUE(Retype(Field(dialog, "Nazwa"), "Firma Kowalski"));
+    ASSERT_TRUE(harness::CloseBox(dialog));
+    harness::WaitIdle();
+    {
+        DataGuard guard(App()->dataLock);
+        ASSERT_EQ(App()->kontrahenci.count, 1);
+        EXPECT_STREQ(App()->kontrahenci.entries[0]->GetName().data,
+                     "Nowy kontrahent          (, )");
+    }
+    ASSERT_TRUE(harness::Activate(browser));
+    harness::WaitIdle();
+    EXPECT_EQ(harness::ListTexts(List(browser)),
+              (std::vector<std::string>{"Nowy kontrahent          (, )"}));
+}
+
+TEST_F(DataBaseWindowTest, CommandsThatNeedASelectedRowDoNothingWithoutOne) {
+    AddGoods({"Klej", "4,00", "szt.", "22"});
+    AddGoods({"Kreda", "2,00", "szt.", "22"});
+    BWindow* browser = OpenGoods();
+    ASSERT_NE(browser, nullptr);
+    const size_t windows = harness::Windows().size();
+    for (const char* button : {"Delete", "Edit", "DoFaktury"}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(Press(browser, button));
+        EXPECT_EQ(harness::Windows().size(), windows);
+        EXPECT_EQ(ShownNames(browser), (std::vector<std::string>{"Klej", "Kreda"}));
+        DataGuard guard(App()->dataLock);
+        EXPECT_EQ(App()->towary.count, 2);
+        EXPECT_EQ(App()->usuniete.count, 0);
+    }
+}
+
+TEST_F(DataBaseWindowTest, UsunRemovesTheSelectedEntryAtOnceAndDropsTheSelection) {
+    Towar* klej = AddGoods({"Klej", "4,00", "szt.", "22"});
+    Towar* kreda = AddGoods({"Kreda", "2,00", "szt.", "22"});
+    Towar* pinezki = AddGoods({"Pinezki", "3,00", "op.", "22"});
+    BWindow* browser = OpenGoods();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(harness::ClickListRow(List(browser), 0));
+    harness::WaitIdle();
+    ASSERT_TRUE(Press(browser, "Delete"));
+    EXPECT_EQ(ShownNames(browser), (std::vector<std::string>{"Kreda", "Pinezki"}));
+    EXPECT_EQ(harness::Selection(List(browser)), -1);
+    {
+        DataGuard guard(App()->dataLock);
+        EXPECT_EQ(App()->towary.GetIndex(klej), -1);
+        EXPECT_EQ(App()->usuniete.GetIndex(klej), 0) << "kept alive for windows that show it";
+        // The last entry moved into the freed slot.
+        EXPECT_EQ(App()->towary.GetIndex(pinezki), 0);
+        EXPECT_EQ(App()->towary.GetIndex(kreda), 1);
+    }
+    // Without a selection a second press removes nothing.
+    ASSERT_TRUE(Press(browser, "Delete"));
+    DataGuard guard(App()->dataLock);
+    EXPECT_EQ(App()->towary.count, 2);
+}
+
+TEST_F(DataBaseWindowTest, EdytujOpensAFurtherDialogOnTheSelectedEntryAtEachPress) {
+    AddGoods({"Klej", "4,00", "szt.", "22"});
+    AddGoods({"Kreda", "2,00", "szt.", "22"});
+    BWindow* browser = OpenGoods();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(harness::ClickListRow(List(browser), 1));
+    harness::WaitIdle();
+    for (int press = 1; press <= 2; ++press) {
+        ASSERT_TRUE(harness::Activate(browser));
+        ASSERT_TRUE(Press(browser, "Edit"));
+        ASSERT_EQ(CountWindows(kGoodsDialog), press);
+        EXPECT_EQ(harness::Text(Field(harness::FindWindow(kGoodsDialog, press - 1), "Nazwa")),
+                  "Kreda");
+    }
+    // What a dialog writes back shows once the browser is active again.
+    BWindow* dialog = harness::FindWindow(kGoodsDialog, 0);
+    ASSERT_TRUE(Retype(Field(dialog, "Nazwa"), "Ajerkoniak"));
+    ASSERT_TRUE(Press(dialog, "OK"));
+    EXPECT_EQ(CountWindows(kGoodsDialog), 1);
+    ASSERT_TRUE(harness::Activate(browser));
+    harness::WaitIdle();
+    EXPECT_EQ(ShownNames(browser), (std::vector<std::string>{"Ajerkoniak", "Klej"}));
+    EXPECT_EQ(SelectedName(browser), "Ajerkoniak") << "the edited entry stays selected";
+}
+
+// The list follows the window; the first three buttons keep their distance to the bottom
+// left corner, "Do faktury >>" to the bottom right one.
+TEST_F(DataBaseWindowTest, ResizedWithinItsLimitsTheListGrowsAndTheButtonsStayAnchored) {
+    BWindow* browser = OpenGoods();
+    ASSERT_NE(browser, nullptr);
+    auto* scroll = harness::FindView(browser, "scroll_list");
+    const BRect start = browser->Bounds();
+    const BRect scrollStart = harness::Frame(scroll);
+    std::vector<BRect> buttonsStart;
+    const char* const buttons[] = {"Add", "Delete", "Edit", "DoFaktury"};
+    for (const char* name : buttons)
+        buttonsStart.push_back(harness::Frame(harness::FindView(browser, name)));
+
+    // Sizes in pixels as the window manager asks for them; the limits hold Bounds().
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{400, 500}, {100, 150}, {900, 900}, {131, 201}, {701, 701}, {141, 361}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        ASSERT_TRUE(harness::ResizeByUser(browser, size.width, size.height));
+        harness::WaitIdle();
+        const BRect bounds = browser->Bounds();
+        EXPECT_EQ(bounds.Width(), std::clamp(float(size.width - 1), 130.0f, 700.0f));
+        EXPECT_EQ(bounds.Height(), std::clamp(float(size.height - 1), 200.0f, 700.0f));
+        const float dw = bounds.Width() - start.Width();
+        const float dh = bounds.Height() - start.Height();
+        const BRect scrollNow = harness::Frame(scroll);
+        EXPECT_EQ(scrollNow.Width(), scrollStart.Width() + dw);
+        EXPECT_EQ(scrollNow.Height(), scrollStart.Height() + dh);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(buttons[i]);
+            const BRect now = harness::Frame(harness::FindView(browser, buttons[i]));
+            EXPECT_EQ(now.top, buttonsStart[size_t(i)].top + dh);
+            EXPECT_EQ(now.left, buttonsStart[size_t(i)].left + (i == 3 ? dw : 0));
+        }
+    }
+}
+
+TEST_F(DataBaseWindowTest, ASecondRequestReplacesTheBrowserByAFreshOne) {
+    AddGoods({"Klej", "4,00", "szt.", "22"});
+    AddGoods({"Kreda", "2,00", "szt.", "22"});
+    BWindow* first = OpenGoods();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(Retype(Search(first), "kr"));
+    ASSERT_EQ(ShownNames(first), (std::vector<std::string>{"Kreda"}));
+
+    BWindow* second = OpenGoods();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(CountWindows(kGoodsTitle), 1) << "the old browser closed";
+    EXPECT_EQ(second->Frame(), BRect(20, 265, 160, 625));
+    EXPECT_EQ(harness::Text(Search(second)), kSearchPrompt);
+    EXPECT_EQ(ShownNames(second), (std::vector<std::string>{"Klej", "Kreda"}));
+    BWindow* contractors = OpenContractors();
+    {
+        DataGuard guard(App()->dataLock);
+        EXPECT_EQ(static_cast<BWindow*>(App()->towaryWindow), second);
+        EXPECT_EQ(static_cast<BWindow*>(App()->kontrahenciWindow), contractors);
+    }
+
+    // Closed by its close box, a browser clears only its own reference.
+    ASSERT_TRUE(harness::CloseBox(second));
+    harness::WaitIdle();
+    EXPECT_EQ(CountWindows(kGoodsTitle), 0);
+    DataGuard guard(App()->dataLock);
+    EXPECT_EQ(App()->towaryWindow, nullptr);
+    EXPECT_EQ(static_cast<BWindow*>(App()->kontrahenciWindow), contractors);
+}
+
+// An entry added elsewhere (an invoice that fed the store) shows at the next activation.
+TEST_F(DataBaseWindowTest, ActivationPicksUpWhatOtherWindowsChanged) {
+    AddGoods({"Klej", "4,00", "szt.", "22"});
+    BWindow* browser = OpenGoods();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(harness::Activate(program.Launcher()));
+    harness::WaitIdle();
+    Towar invoiced;
+    invoiced.name = "Atrament";
+    invoiced.unit = "szt.";
+    invoiced.vatRateText = "22";
+    App()->DodajTowarDoBazy(invoiced);
+    EXPECT_EQ(ShownNames(browser), (std::vector<std::string>{"Klej"})) << "not yet active";
+    ASSERT_TRUE(harness::Activate(browser));
+    harness::WaitIdle();
+    EXPECT_EQ(ShownNames(browser), (std::vector<std::string>{"Atrament", "Klej"}));
+}
+
+} // namespace

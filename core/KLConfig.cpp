@@ -3,13 +3,6 @@
 #include "data/DataLoader.h"
 #include "data/DataSaver.h"
 
-namespace {
-
-constexpr unsigned Magic = Tag("conf");
-constexpr unsigned Version = 1;
-
-} // namespace
-
 KLConfig::KLConfig() : fNum(1), dTow(1), dKon(1), dKod(1), uKod(1) {}
 
 bool KLConfig::LoadFromFile() {
@@ -20,12 +13,31 @@ bool KLConfig::SaveToFile() {
     return SaveToFile(FileName);
 }
 
-// A file cut short inside an item is damaged: the load stops there with false and the member
-// of that item keeps its value, so a lost word cannot zero the invoice number or a switch.
 bool KLConfig::LoadFromFile(const char* path) {
+    return Read(path) == FileState::Loaded;
+}
+
+FileState KLConfig::Read(const char* path) {
     DataLoader loader;
-    if (!loader.Load(Magic, path) || loader.version != Version)
-        return false;
+    loader.Load(Magic, path);
+    return ReadFrom(loader);
+}
+
+FileState KLConfig::ReadFromMemory(const void* bytes, std::size_t size) {
+    DataLoader loader;
+    loader.LoadFromMemory(Magic, bytes, size);
+    return ReadFrom(loader);
+}
+
+// A file cut short inside an item is damaged: the load stops there and the member of that
+// item keeps its value, so a lost word cannot zero the invoice number or a switch. A file of
+// another version counts as damaged too: it is a configuration all the same, and rewriting it
+// with the defaults would lose the seller's data and the invoice numbering.
+FileState KLConfig::ReadFrom(DataLoader& loader) {
+    if (loader.state != FileState::Loaded)
+        return loader.state;
+    if (loader.version != Version)
+        return FileState::Damaged;
 
     KLString* const texts[] = {&sNaz, &sAdr, &sKdP, &sMia, &sNID, &sBnk, &sKnt, &fMie};
     constexpr unsigned textTags[] = {Tag("sNaz"), Tag("sAdr"), Tag("sKdP"), Tag("sMia"),
@@ -41,7 +53,7 @@ bool KLConfig::LoadFromFile(const char* path) {
             if (tag == textTags[i]) {
                 KLString text = loader.GetString();
                 if (loader.pastEnd)
-                    return false;
+                    return FileState::Damaged;
                 *texts[i] = text;
                 known = true;
             }
@@ -50,19 +62,24 @@ bool KLConfig::LoadFromFile(const char* path) {
             if (tag == wordTags[i]) {
                 const int value = int(loader.GetDword());
                 if (loader.pastEnd)
-                    return false;
+                    return FileState::Damaged;
                 *words[i] = value;
                 known = true;
             }
         }
         if (!known)
-            return false;
+            return FileState::Damaged;
     }
-    return true;
+    return FileState::Loaded;
 }
 
 bool KLConfig::SaveToFile(const char* path) {
     DataSaver saver;
+    SaveTo(saver);
+    return saver.SaveToFile(Magic, Version, path);
+}
+
+void KLConfig::SaveTo(DataSaver& saver) const {
     saver.AddDword(Tag("fNum"));
     saver.AddDword(unsigned(fNum));
     saver.AddString(Tag("sNaz"), sNaz);
@@ -81,5 +98,4 @@ bool KLConfig::SaveToFile(const char* path) {
     saver.AddDword(unsigned(dKod));
     saver.AddDword(Tag("uKod"));
     saver.AddDword(unsigned(uKod));
-    return saver.SaveToFile(Magic, Version, path);
 }

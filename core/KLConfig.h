@@ -1,6 +1,12 @@
 #pragma once
 
+#include <cstddef>
+
 #include "core/KLString.h"
+#include "data/DataIO.h"
+
+class DataLoader;
+class DataSaver;
 
 // The settings of the program: the seller's own data every new invoice starts with, the next
 // invoice number, the usual place of issue and four switches. Members are named after their
@@ -14,6 +20,14 @@ public:
     // The same with another file name; the forms above use ".kalmeno/config.dat".
     bool LoadFromFile(const char* path);
     bool SaveToFile(const char* path);
+    // The load, telling a missing or foreign file from a damaged one (cut short, an unknown
+    // item, another version); LoadFromFile is true exactly when this gives Loaded.
+    FileState Read(const char* path);
+    FileState ReadFromMemory(const void* bytes, std::size_t size);
+    // Appends the body of the configuration file to the saver.
+    void SaveTo(DataSaver& saver) const;
+    static constexpr unsigned Magic = Tag("conf");
+    static constexpr unsigned Version = 1;
 
     int fNum;      // next invoice number
     KLString sNaz; // seller name
@@ -30,4 +44,7 @@ public:
     int uKod;      // a typed postal code fills in its town
 
     static constexpr const char* FileName = ".kalmeno/config.dat";
+
+private:
+    FileState ReadFrom(DataLoader& loader);
 };

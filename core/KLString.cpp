@@ -6,59 +6,106 @@
 
 namespace {
 
-char* CopyOf(const char* s, int length) {
-    char* buffer = new char[length + 1];
-    if (length > 0)
-        std::memcpy(buffer, s, length);
-    buffer[length] = '\0';
-    return buffer;
-}
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-char FoldAscii(char c) {
+// How the loose search sees a byte: every byte of a non-ASCII character as "_", ASCII
+// letters without their case.
+char SearchFold(char c) {
+    if (static_cast<unsigned char>(c) >= 0x80)
+        return '_';
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
 } // namespace
 
-KLString::KLString() : data(CopyOf("", 0)), length(0) {}
-
-// A null pointer is taken as an empty text, so no caller can make a string without a buffer.
-KLString::KLString(const char* s) {
-    length = s ? int(std::strlen(s)) : 0;
-    data = CopyOf(s ? s : "", length);
+void KLString::Allocate(int count) {
+    data = count < InlineSize ? inlineBytes : new char[size_t(count) + 1];
 }
 
-KLString::KLString(const KLString& other)
-    : data(CopyOf(other.data, other.length)), length(other.length) {}
+void KLString::Release() {
+    if (!IsInline())
+        delete[] data;
+}
+
+KLString::KLString() : data(inlineBytes), length(0) {
+    inlineBytes[0] = '\0';
+}
+
+// A null pointer is taken as an empty text, so no caller can make a string without a buffer.
+KLString::KLString(const char* s) : KLString(s, s ? INT_MAX : 0) {}
+
+KLString::KLString(const char* s, int count) {
+    length = (s && count > 0) ? int(strnlen(s, size_t(count))) : 0;
+    Allocate(length);
+    if (length > 0)
+        std::memcpy(data, s, size_t(length));
+    data[length] = '\0';
+}
+
+KLString::KLString(const KLString& other) : KLString(other.data, other.length) {}
+
+KLString::KLString(KLString&& other) noexcept : length(other.length) {
+    if (other.IsInline()) {
+        data = inlineBytes;
+        std::memcpy(inlineBytes, other.inlineBytes, size_t(length) + 1);
+    } else {
+        data = other.data;
+    }
+    other.data = other.inlineBytes;
+    other.inlineBytes[0] = '\0';
+    other.length = 0;
+}
 
 KLString& KLString::operator=(const KLString& other) {
     if (this != &other) {
-        char* copy = CopyOf(other.data, other.length);
-        delete[] data;
-        data = copy;
+        KLString copy(other);
+        *this = static_cast<KLString&&>(copy);
+    }
+    return *this;
+}
+
+KLString& KLString::operator=(KLString&& other) noexcept {
+    if (this != &other) {
+        Release();
         length = other.length;
+        if (other.IsInline()) {
+            data = inlineBytes;
+            std::memcpy(inlineBytes, other.inlineBytes, size_t(length) + 1);
+        } else {
+            data = other.data;
+        }
+        other.data = other.inlineBytes;
+        other.inlineBytes[0] = '\0';
+        other.length = 0;
     }
     return *this;
 }
 
 KLString::~KLString() {
-    delete[] data;
+    Release();
 }
 
+// The text added may be a part of this string itself.
 void KLString::Add(const char* s) {
     if (!s)
         return;
-    const int added = int(std::strlen(s));
-    char* joined = new char[length + added + 1];
-    std::memcpy(joined, data, length);
+    const size_t added = std::strlen(s);
+    if (added == 0)
+        return;
+    const int joinedLength = length + int(added);
+    if (IsInline() && joinedLength < InlineSize) {
+        std::memmove(data + length, s, added + 1);
+        length = joinedLength;
+        return;
+    }
+    char* joined = new char[size_t(joinedLength) + 1];
+    std::memcpy(joined, data, size_t(length));
     std::memcpy(joined + length, s, added + 1);
-    delete[] data;
+    Release();
     data = joined;
-    length += added;
+    length = joinedLength;
 }
 
 void KLString::Trim() {
@@ -66,7 +113,7 @@ void KLString::Trim() {
     while (lead < length && IsBlank(data[lead]))
         ++lead;
     if (lead > 0) {
-        std::memmove(data, data + lead, length - lead + 1);
+        std::memmove(data, data + lead, size_t(length - lead) + 1);
         length -= lead;
     }
     while (length > 0 && IsBlank(data[length - 1]))
@@ -74,7 +121,7 @@ void KLString::Trim() {
 }
 
 bool KLString::operator==(const KLString& other) const {
-    return length == other.length && std::memcmp(data, other.data, length) == 0;
+    return length == other.length && std::memcmp(data, other.data, size_t(length)) == 0;
 }
 
 // A number beyond the range of int gives the nearest bound (INT_MIN or INT_MAX), so a
@@ -88,14 +135,14 @@ int KLString::ToInt() {
     return int(value);
 }
 
+// The same comparison as between the GetOEM copies of both texts, made without the copies:
+// every search box runs this over a whole store at each keystroke.
 bool KLString::ContainsString(const KLString& what) {
-    const KLString text = GetOEM();
-    const KLString pattern = what.GetOEM();
-    for (int i = 0; i + pattern.length <= text.length; ++i) {
+    for (int i = 0; i + what.length <= length; ++i) {
         int j = 0;
-        while (j < pattern.length && FoldAscii(text.data[i + j]) == FoldAscii(pattern.data[j]))
+        while (j < what.length && SearchFold(data[i + j]) == SearchFold(what.data[j]))
             ++j;
-        if (j == pattern.length)
+        if (j == what.length)
             return true;
     }
     return false;

@@ -31,12 +31,14 @@ void DataBase::Realloc(int more) {
     capacity += more;
 }
 
-// A null entry is not stored: every slot in use holds an entry.
+// A null entry is not stored: every slot in use holds an entry. A full array doubles (1024,
+// 2048, 4096, ...), so filling a store of a million entries copies the array some ten times
+// instead of a thousand; nothing in a file depends on the capacity.
 void DataBase::Add(DatabaseEntry* entry) {
     if (!entry)
         return;
     if (count == capacity)
-        Realloc(Growth);
+        Realloc(capacity < Growth ? Growth : capacity);
     entries[count++] = entry;
 }
 
@@ -74,29 +76,56 @@ uint32 DataBase::GetAddMessage() {
     return prototype ? prototype->GetAddMessage() : 0;
 }
 
-// The count is not trusted: reading stops at the end of the body, and a record slot the file
-// holds nothing for adds no entry.
-void DataBase::LoadFromFile(const char* path, unsigned magic) {
+FileState DataBase::LoadFromFile(const char* path, unsigned magic) {
     if (!prototype)
-        return;
+        return FileState::Missing;
     DataLoader loader;
-    if (!loader.Load(magic, path))
-        return;
+    loader.Load(magic, path);
+    return LoadFrom(loader);
+}
+
+FileState DataBase::LoadFromMemory(const void* bytes, std::size_t size, unsigned magic) {
+    if (!prototype)
+        return FileState::Missing;
+    DataLoader loader;
+    loader.LoadFromMemory(magic, bytes, size);
+    return LoadFrom(loader);
+}
+
+// The count is not trusted: reading stops at the end of the body, and a record slot the file
+// holds nothing for adds no entry. The file is whole when it holds exactly its count of
+// records and nothing after them; otherwise the records read are kept all the same.
+FileState DataBase::LoadFrom(DataLoader& loader) {
+    if (loader.state != FileState::Loaded)
+        return loader.state;
     const int n = int(loader.GetDword());
-    for (int i = 0; i < n && loader.position < loader.length; ++i) {
+    // Room for the count at once, but never for more records than the body could hold (the
+    // shortest record is its end marker).
+    const int room = (loader.length - loader.position) / 4;
+    if (n > 0 && count + (n < room ? n : room) > capacity)
+        Realloc(count + (n < room ? n : room) - capacity);
+    int read = 0;
+    for (; read < n && loader.position < loader.length; ++read) {
         DatabaseEntry* entry = prototype->CreateNewObject();
         if (!entry)
-            return;
+            return FileState::Damaged;
         entry->LoadFromFile(loader);
         Add(entry);
     }
+    const bool whole =
+        !loader.pastEnd && loader.position == loader.length && read == (n > 0 ? n : 0);
+    return whole ? FileState::Loaded : FileState::Damaged;
 }
 
-bool DataBase::SaveToFile(const char* path, unsigned magic, unsigned version) {
-    DataSaver saver;
+void DataBase::SaveTo(DataSaver& saver) {
     saver.AddDword(unsigned(count));
     for (int i = 0; i < count; ++i)
         if (entries[i])
             entries[i]->SaveToFile(saver);
+}
+
+bool DataBase::SaveToFile(const char* path, unsigned magic, unsigned version) {
+    DataSaver saver;
+    SaveTo(saver);
     return saver.SaveToFile(magic, version, path);
 }

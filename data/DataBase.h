@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+
 #include "core/KLString.h"
 #include "core/Types.h"
+#include "data/DataIO.h"
 #include "data/DatabaseEntry.h"
 
 // A growable list of entries of one kind, kept for the whole run and saved to one tagged
@@ -19,8 +22,14 @@ public:
     int GetIndex(DatabaseEntry* entry);
     DatabaseEntry* CreateNewObject();
     uint32 GetAddMessage();
-    void LoadFromFile(const char* path, unsigned magic);
+    // Appends the entries of the store file; what the file was found to be (a damaged file
+    // keeps the entries read from it).
+    FileState LoadFromFile(const char* path, unsigned magic);
+    // The same for the bytes of a whole store file held in memory.
+    FileState LoadFromMemory(const void* bytes, std::size_t size, unsigned magic);
     bool SaveToFile(const char* path, unsigned magic, unsigned version);
+    // Appends the body of the store file (the count, then the records) to the saver.
+    void SaveTo(DataSaver& saver);
 
     DatabaseEntry** entries;
     int capacity;
@@ -28,4 +37,7 @@ public:
     KLString title;
     DataBase* link;           // receives removed entries; null: they are destroyed
     DatabaseEntry* prototype; // makes the new entries; null: the store cannot create or load
+
+private:
+    FileState LoadFrom(DataLoader& loader);
 };

@@ -14,3 +14,11 @@ constexpr unsigned Tag(const char (&code)[5]) {
            (unsigned(static_cast<unsigned char>(code[2])) << 8) |
            unsigned(static_cast<unsigned char>(code[3]));
 }
+
+// What reading one of the program's own files found.
+enum class FileState {
+    Missing, // no such file, or it cannot be opened
+    Foreign, // a file of another kind (another magic, or too short to carry one)
+    Loaded,  // the file was read whole
+    Damaged, // the file has the wanted magic but is cut short or does not hold what it says
+};

@@ -13,23 +13,58 @@ unsigned GetWord(const unsigned char* at) {
            unsigned(at[3]);
 }
 
+constexpr std::size_t HeaderSize = 12;
+
 } // namespace
 
 DataLoader::DataLoader()
-    : buffer(nullptr), length(0), position(0), magic(0), version(0), pastEnd(false) {}
+    : buffer(nullptr), length(0), position(0), magic(0), version(0), pastEnd(false),
+      state(FileState::Missing) {}
 
 DataLoader::~DataLoader() {
     delete[] buffer;
 }
 
-// A file shorter than its header or than the body length it announces is refused whole,
-// before anything is allocated: a damaged file never gets a buffer larger than itself.
-bool DataLoader::Load(unsigned wanted, const char* path) {
+void DataLoader::Reset() {
     delete[] buffer;
     buffer = nullptr;
     length = 0;
     position = 0;
     pastEnd = false;
+    state = FileState::Missing;
+}
+
+// A file shorter than its header or than the body length it announces is refused whole,
+// before anything is allocated: a damaged file never gets a buffer larger than itself.
+bool DataLoader::AcceptHeader(unsigned wanted, const unsigned char* header, std::size_t headerBytes,
+                              unsigned long long fileSize) {
+    if (headerBytes < 4) {
+        state = FileState::Foreign;
+        return false;
+    }
+    magic = GetWord(header);
+    if (magic != wanted) {
+        state = FileState::Foreign;
+        return false;
+    }
+    state = FileState::Damaged;
+    if (headerBytes < HeaderSize)
+        return false;
+    version = GetWord(header + 4);
+    const unsigned bodyLength = GetWord(header + 8);
+    if (bodyLength > unsigned(INT_MAX) || fileSize < HeaderSize ||
+        static_cast<unsigned long long>(bodyLength) > fileSize - HeaderSize)
+        return false;
+    // One spare byte, so that an empty body still has a buffer.
+    buffer = new (std::nothrow) unsigned char[std::size_t(bodyLength) + 1];
+    if (!buffer)
+        return false;
+    length = int(bodyLength);
+    return true;
+}
+
+bool DataLoader::Load(unsigned wanted, const char* path) {
+    Reset();
     if (!path)
         return false;
     std::FILE* file = std::fopen(path, "rb");
@@ -38,30 +73,41 @@ bool DataLoader::Load(unsigned wanted, const char* path) {
 
     bool ok = false;
     struct stat info;
-    unsigned char header[12];
-    if (::fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
-        std::fread(header, 1, 4, file) == 4) {
-        magic = GetWord(header);
-        if (magic == wanted && std::fread(header + 4, 1, 8, file) == 8) {
-            version = GetWord(header + 4);
-            const unsigned bodyLength = GetWord(header + 8);
-            const long long available = static_cast<long long>(info.st_size) - 12;
-            if (bodyLength <= unsigned(INT_MAX) &&
-                static_cast<long long>(bodyLength) <= available) {
-                // One spare byte, so that an empty body still has a buffer.
-                buffer = new (std::nothrow) unsigned char[bodyLength + 1];
-                if (buffer && std::fread(buffer, 1, bodyLength, file) == bodyLength) {
-                    length = int(bodyLength);
-                    ok = true;
-                } else {
-                    delete[] buffer;
-                    buffer = nullptr;
-                }
+    if (::fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
+        unsigned char header[HeaderSize];
+        const std::size_t got = std::fread(header, 1, HeaderSize, file);
+        if (AcceptHeader(wanted, header, got, static_cast<unsigned long long>(info.st_size))) {
+            if (std::fread(buffer, 1, std::size_t(length), file) == std::size_t(length)) {
+                ok = true;
+            } else {
+                // Shorter than it was a moment ago, or a read error: not a whole file.
+                delete[] buffer;
+                buffer = nullptr;
+                length = 0;
+                state = FileState::Damaged;
             }
         }
+    } else {
+        state = FileState::Foreign; // a directory or a device is no file of ours
     }
     std::fclose(file);
+    if (ok)
+        state = FileState::Loaded;
     return ok;
+}
+
+bool DataLoader::LoadFromMemory(unsigned wanted, const void* bytes, std::size_t size) {
+    Reset();
+    if (!bytes && size > 0)
+        return false;
+    const auto* all = static_cast<const unsigned char*>(bytes);
+    const std::size_t headerBytes = size < HeaderSize ? size : HeaderSize;
+    if (!AcceptHeader(wanted, all, headerBytes, size))
+        return false;
+    if (length > 0)
+        std::memcpy(buffer, all + HeaderSize, std::size_t(length));
+    state = FileState::Loaded;
+    return true;
 }
 
 unsigned DataLoader::GetDword() {
@@ -85,12 +131,7 @@ KLString DataLoader::GetString() {
         return KLString();
     }
     // The text stops at a NUL inside its bytes; the position still moves past all of them.
-    const size_t used = strnlen(reinterpret_cast<const char*>(buffer + position), textLength);
-    char* text = new char[used + 1];
-    std::memcpy(text, buffer + position, used);
-    text[used] = '\0';
-    KLString result(text);
-    delete[] text;
+    KLString text(reinterpret_cast<const char*>(buffer + position), int(textLength));
     position += int(textLength);
-    return result;
+    return text;
 }

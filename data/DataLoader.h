@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
+
 #include "core/KLString.h"
 #include "data/DataIO.h"
 
 // Reads a whole tagged data file into memory and hands out its words and texts in order.
+// The bytes may come from a file or from memory; both go through the same checks.
 class DataLoader : public DataIO {
 public:
     DataLoader();
@@ -12,6 +15,8 @@ public:
     DataLoader& operator=(const DataLoader&) = delete;
 
     bool Load(unsigned magic, const char* path);
+    // The same for the bytes of a whole file held in memory (header and body).
+    bool LoadFromMemory(unsigned magic, const void* bytes, std::size_t size);
     unsigned GetDword();
     KLString GetString();
 
@@ -23,4 +28,14 @@ public:
     // Set once a read wanted more bytes than the body had left; such a read yields 0 or an
     // empty text and moves the position to the end, so every read loop stops.
     bool pastEnd;
+    // What the last load found: Loaded exactly when it returned true; Damaged for a file of
+    // the wanted kind that is shorter than its header or than the body it announces.
+    FileState state;
+
+private:
+    void Reset();
+    // Checks the first bytes of a file (as many as there are, up to 12) against the wanted
+    // magic and the size of the whole file; on success allocates the body buffer.
+    bool AcceptHeader(unsigned wanted, const unsigned char* header, std::size_t headerBytes,
+                      unsigned long long fileSize);
 };

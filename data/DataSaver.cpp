@@ -15,6 +15,7 @@ namespace {
 
 constexpr int InitialCapacity = 10240;
 constexpr int Spare = 1024;
+constexpr size_t HeaderSize = 12;
 
 void PutWord(unsigned char* at, unsigned value) {
     at[0] = static_cast<unsigned char>(value >> 24);
@@ -43,9 +44,7 @@ int CreateTemporary(const std::string& path, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned seed = (unsigned(::getpid()) * 2654435761u) ^
                               (counter.fetch_add(1) * 40503u) ^ unsigned(attempt);
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".tmp%06x", seed & 0xFFFFFFu);
-        name = path + suffix;
+        name = DataSaver::TemporaryName(path, seed);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -67,6 +66,13 @@ void SyncDirectoryOf(const std::string& path) {
 }
 
 } // namespace
+
+// The start-up of the program recognises what a killed save left by this pattern.
+std::string DataSaver::TemporaryName(const std::string& path, unsigned number) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".tmp%06x", number & 0xFFFFFFu);
+    return path + suffix;
+}
 
 DataSaver::DataSaver()
     : buffer(new (std::nothrow) unsigned char[InitialCapacity]),
@@ -91,6 +97,9 @@ void DataSaver::Realloc(int size) {
     capacity = size;
 }
 
+// The buffer at least doubles at each growth, so a body of any size is copied a bounded
+// number of times in all (a fixed step would copy it again every step: a save of 100,000
+// goods took seconds). The bytes of the file do not depend on the capacity.
 void DataSaver::CheckSize(int count) {
     if (count < 0 || count > INT_MAX - Spare - length) {
         failed = true;
@@ -99,7 +108,12 @@ void DataSaver::CheckSize(int count) {
     const int need = length + count;
     if (need < capacity)
         return;
-    Realloc(need + Spare);
+    long long grown = static_cast<long long>(capacity) * 2;
+    if (grown < static_cast<long long>(need) + Spare)
+        grown = static_cast<long long>(need) + Spare;
+    if (grown > INT_MAX)
+        grown = INT_MAX;
+    Realloc(int(grown));
 }
 
 void DataSaver::AddDword(unsigned value) {
@@ -125,6 +139,22 @@ void DataSaver::AddString(unsigned tag, const KLString& text) {
 // the target, so a crash, a kill or a full disk during the save leaves the previous file
 // whole. False when the body is incomplete or any step up to the rename fails; the temporary
 // file is then removed.
+void DataSaver::PutHeader(unsigned char* header, unsigned magic, unsigned version) const {
+    PutWord(header, magic);
+    PutWord(header + 4, version);
+    PutWord(header + 8, unsigned(length));
+}
+
+bool DataSaver::SaveToMemory(unsigned magic, unsigned version, std::string& file) const {
+    if (failed)
+        return false;
+    unsigned char header[HeaderSize];
+    PutHeader(header, magic, version);
+    file.assign(reinterpret_cast<const char*>(header), HeaderSize);
+    file.append(reinterpret_cast<const char*>(buffer), size_t(length));
+    return true;
+}
+
 bool DataSaver::SaveToFile(unsigned magic, unsigned version, const char* path) {
     if (failed || !path || !*path)
         return false;
@@ -139,10 +169,8 @@ bool DataSaver::SaveToFile(unsigned magic, unsigned version, const char* path) {
     if (::stat(path, &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd, old.st_mode & 07777);
 
-    unsigned char header[12];
-    PutWord(header, magic);
-    PutWord(header + 4, version);
-    PutWord(header + 8, unsigned(length));
+    unsigned char header[HeaderSize];
+    PutHeader(header, magic, version);
     bool ok = WriteAll(fd, header, sizeof header) && WriteAll(fd, buffer, size_t(length)) &&
               ::fsync(fd) == 0;
     if (::close(fd) != 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "core/KLString.h"
 #include "data/DataIO.h"
 
@@ -16,6 +18,9 @@ public:
     void AddDword(unsigned value);
     void AddString(unsigned tag, const KLString& text);
     bool SaveToFile(unsigned magic, unsigned version, const char* path);
+    // The bytes SaveToFile would write (header and body); false, and `file` untouched, when
+    // the body is incomplete.
+    bool SaveToMemory(unsigned magic, unsigned version, std::string& file) const;
 
     unsigned char* buffer;
     int capacity;
@@ -23,4 +28,10 @@ public:
     // Set when a piece could not be appended (no memory, or a body beyond 2 GiB): such a
     // body is incomplete, so SaveToFile refuses to write it over a good file.
     bool failed;
+    // The name under which a save to `path` writes before it renames the file into place:
+    // "<path>.tmp" and six hexadecimal digits of `number`.
+    static std::string TemporaryName(const std::string& path, unsigned number);
+
+private:
+    void PutHeader(unsigned char* header, unsigned magic, unsigned version) const;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -173,6 +174,111 @@ TEST(KLString, MakeFileNameReplacesNineCharacters) {
         s.MakeFileName();
         EXPECT_EQ(Text(s), c.name) << "'" << c.text << "'";
     }
+}
+
+} // namespace
+
+namespace {
+
+// Texts on both sides of the length up to which a string keeps its bytes inside itself.
+const char* const kLengths[] = {"",
+                                "a",
+                                "szt.",
+                                "1234567890123456789",
+                                "12345678901234567890",
+                                "123456789012345678901",
+                                "Papier ksero A4 80 g/m², ryza",
+                                "Łódź, ul. Piotrkowska 1"};
+
+TEST(KLString, CopiesAndMovesKeepEveryLengthApart) {
+    for (const char* text : kLengths) {
+        SCOPED_TRACE(text);
+        KLString original(text);
+        KLString copy(original);
+        KLString moved(static_cast<KLString&&>(copy));
+        EXPECT_EQ(Text(moved), text);
+        EXPECT_EQ(Text(copy), "") << "a moved-from string is empty and usable";
+        copy.Add("x");
+        EXPECT_EQ(Text(copy), "x");
+
+        KLString target("stara treść, dłuższa niż dwadzieścia bajtów");
+        target = static_cast<KLString&&>(moved);
+        EXPECT_EQ(Text(target), text);
+        EXPECT_EQ(Text(moved), "");
+        KLString& self = target;
+        target = static_cast<KLString&&>(self);
+        EXPECT_EQ(Text(target), text);
+
+        // Each string still owns its bytes alone.
+        if (target.length > 0) {
+            target.data[0] = '#';
+            EXPECT_EQ(Text(original), text);
+        }
+        EXPECT_NE(original.data, target.data);
+    }
+}
+
+TEST(KLString, CountedConstructionStopsAtCountOrNul) {
+    const struct {
+        const char* bytes;
+        int count;
+        const char* text;
+    } cases[] = {
+        {"abcdef", 3, "abc"}, {"abcdef", 0, ""},
+        {"abcdef", -2, ""},   {"ab\0cd", 5, "ab"},
+        {nullptr, 4, ""},     {"Przedsiębiorstwo Handlowe", 25, "Przedsiębiorstwo Handlow"},
+    };
+    for (const auto& c : cases) {
+        const KLString s(c.bytes, c.count);
+        EXPECT_EQ(Text(s), c.text) << c.count;
+    }
+}
+
+// Appending across the length at which the bytes move out of the string itself, and
+// appending a string to itself.
+TEST(KLString, AddAcrossTheInlineLengthAndOfItself) {
+    KLString grown;
+    std::string expected;
+    for (int i = 0; i < 30; ++i) {
+        const char piece[2] = {char('a' + i % 26), '\0'};
+        grown.Add(piece);
+        expected += piece;
+        ASSERT_EQ(Text(grown), expected);
+    }
+    for (const char* text : kLengths) {
+        KLString twice(text);
+        twice.Add(twice.data);
+        EXPECT_EQ(Text(twice), std::string(text) + text);
+        const std::string original(text);
+        KLString tail(text);
+        if (tail.length > 1) {
+            tail.Add(tail.data + 1);
+            EXPECT_EQ(Text(tail), original + original.substr(1));
+        }
+    }
+    // A long text trimmed short and then extended.
+    KLString trimmed("   dwadzieścia dwa znaki   ");
+    trimmed.Trim();
+    trimmed.Add(" i jeszcze więcej tekstu");
+    EXPECT_EQ(Text(trimmed), "dwadzieścia dwa znaki i jeszcze więcej tekstu");
+}
+
+// The search compares without making copies; it must agree with the comparison of the two
+// GetOEM copies it replaces, byte for byte.
+TEST(KLString, ContainsStringAgreesWithTheComparisonOfOemCopies) {
+    const char* texts[] = {"Nowy towar", "łódź", "ŁÓDŹ", "Zażółć gęślą jaźń", "a_b", "", "ABC"};
+    const char* patterns[] = {"", "tow", "TOWARY", "__", "_", "ó", "ż", "Ó", "a_", "b", "ABCD"};
+    for (const char* text : texts)
+        for (const char* pattern : patterns) {
+            const KLString a = KLString(text).GetOEM();
+            const KLString b = KLString(pattern).GetOEM();
+            bool found = false;
+            for (int i = 0; i + b.length <= a.length && !found; ++i)
+                found = strncasecmp(a.data + i, b.data, size_t(b.length)) == 0;
+            KLString haystack(text);
+            EXPECT_EQ(haystack.ContainsString(KLString(pattern)), found)
+                << text << " / " << pattern;
+        }
 }
 
 } // namespace

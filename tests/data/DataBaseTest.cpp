@@ -36,7 +36,9 @@ TEST(DataBase, NewStoreIsEmptyWithRoomFor1024) {
     EXPECT_EQ(store.prototype, nullptr);
 }
 
-TEST(DataBase, GrowsBy1024KeepingEveryEntry) {
+// The array doubles when full (1024, 2048, 4096, ...): a fixed step of 1024 slots copied a
+// store of a million entries a thousand times while it loaded.
+TEST(DataBase, GrowsGeometricallyKeepingEveryEntry) {
     DataBase store;
     for (int i = 0; i < 1024; ++i)
         store.Add(new NotatkaEntry(std::to_string(i).c_str()));
@@ -45,11 +47,24 @@ TEST(DataBase, GrowsBy1024KeepingEveryEntry) {
     EXPECT_EQ(store.capacity, 2048);
     for (int i = 1025; i < 2049; ++i)
         store.Add(new NotatkaEntry(std::to_string(i).c_str()));
-    EXPECT_EQ(store.capacity, 3072);
+    EXPECT_EQ(store.capacity, 4096);
     ASSERT_EQ(store.count, 2049);
     const std::vector<std::string> names = Names(store);
     for (int i = 0; i < 2049; ++i)
         ASSERT_EQ(names[size_t(i)], std::to_string(i));
+
+    int growths = 0;
+    int lastCapacity = store.capacity;
+    while (store.count < 300000) {
+        store.Add(new NotatkaEntry(""));
+        if (store.capacity != lastCapacity) {
+            EXPECT_EQ(store.capacity, 2 * lastCapacity);
+            lastCapacity = store.capacity;
+            ++growths;
+        }
+    }
+    EXPECT_EQ(growths, 7) << "from 4096 to 524288 slots";
+    EXPECT_EQ(Names(store)[2048], "2048");
 }
 
 TEST(DataBase, DestroysItsEntriesAndPrototype) {
@@ -249,6 +264,76 @@ TEST(DataBase, CountLargerThanRecordsStopsAtEndOfBody) {
     store.LoadFromFile(path.c_str(), Tag("DB_T"));
     ASSERT_EQ(Names(store), (std::vector<std::string>{"Papier", "Toner"}));
     EXPECT_STREQ(static_cast<NotatkaEntry*>(store.entries[0])->note.data, "ryza");
+}
+
+// What the load found decides whether the program keeps a copy of the file before it is
+// rewritten: a file of the store's kind that does not hold exactly its count of records is
+// damaged, and the entries read from it are kept all the same. The bytes in memory give the
+// same answer and the same entries.
+TEST(DataBase, LoadTellsAWholeFileFromADamagedOne) {
+    TempDir dir;
+    const std::string path = dir.File("s.dat");
+    const std::string a = NotatkaRecord("A", "");
+    const std::string b = NotatkaRecord("B", "uwagi");
+    const std::string whole = DataFile("DB_T", 1, Word(2) + a + b);
+    const struct {
+        const char* what;
+        std::string bytes; // empty: no file
+        FileState state;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"whole file", whole, FileState::Loaded, {"A", "B"}},
+        {"empty store", DataFile("DB_T", 1, Word(0)), FileState::Loaded, {}},
+        {"no file", "", FileState::Missing, {}},
+        {"another store's file", DataFile("DB_K", 1, Word(2) + a + b), FileState::Foreign, {}},
+        {"count larger than the records",
+         DataFile("DB_T", 1, Word(3) + a + b),
+         FileState::Damaged,
+         {"A", "B"}},
+        {"records after the count",
+         DataFile("DB_T", 1, Word(1) + a + b),
+         FileState::Damaged,
+         {"A"}},
+        {"count 0 before records", DataFile("DB_T", 1, Word(0) + a), FileState::Damaged, {}},
+        {"body cut inside a record",
+         DataFile("DB_T", 1, Word(2) + a + b.substr(0, 6)),
+         FileState::Damaged,
+         {"A", ""}},
+        {"file cut short of its body", whole.substr(0, whole.size() - 3), FileState::Damaged, {}},
+        {"header only", whole.substr(0, 12), FileState::Damaged, {}},
+    };
+    for (const auto& c : cases) {
+        std::remove(path.c_str());
+        if (!c.bytes.empty())
+            WriteBytes(path, c.bytes);
+        DataBase store;
+        store.prototype = new NotatkaEntry;
+        EXPECT_EQ(store.LoadFromFile(path.c_str(), Tag("DB_T")), c.state) << c.what;
+        EXPECT_EQ(Names(store), c.names) << c.what;
+
+        DataBase memory;
+        memory.prototype = new NotatkaEntry;
+        if (c.state != FileState::Missing) {
+            EXPECT_EQ(memory.LoadFromMemory(c.bytes.data(), c.bytes.size(), Tag("DB_T")), c.state)
+                << c.what;
+            EXPECT_EQ(Names(memory), c.names) << c.what;
+        }
+    }
+}
+
+TEST(DataBase, SaveToGivesTheBodyOfTheFile) {
+    TempDir dir;
+    DataBase store;
+    Fill(store, "PQ");
+    const std::string path = dir.File("s.dat");
+    ASSERT_TRUE(store.SaveToFile(path.c_str(), Tag("DB_P"), 1));
+    DataSaver saver;
+    store.SaveTo(saver);
+    std::string bytes;
+    ASSERT_TRUE(saver.SaveToMemory(Tag("DB_P"), 1, bytes));
+    EXPECT_EQ(bytes, ReadBytes(path));
+    EXPECT_EQ(bytes,
+              DataFile("DB_P", 1, Word(2) + NotatkaRecord("P", "") + NotatkaRecord("Q", "")));
 }
 
 TEST(DataBase, SaveReportsFailedWrite) {

@@ -76,34 +76,50 @@ TEST(DataLoader, TextEndsAtNulButPositionMovesPastAllBytes) {
 }
 
 // Files that are refused whole: missing, foreign, not a file, cut inside the header, or
-// announcing a body longer than the file holds (nothing is allocated for those).
+// announcing a body longer than the file holds (nothing is allocated for those). A file that
+// carries the wanted magic is damaged rather than foreign: the program keeps a copy of it.
+// The same bytes held in memory are refused the same way.
 TEST(DataLoader, RefusedFilesLeaveLoaderEmpty) {
     TempDir dir;
     const std::string body = Word(1) + Item("tNaz", "Papier") + "tEND";
     const struct {
         const char* what;
         std::string bytes;
+        FileState state;
     } cases[] = {
-        {"other store", DataFile("DB_K", 1, body)},
-        {"empty file", ""},
-        {"magic only", "DB_T"},
-        {"cut in header", DataFile("DB_T", 1, body).substr(0, 11)},
-        {"body one byte short", DataFile("DB_T", 1, body).substr(0, 12 + body.size() - 1)},
-        {"length word huge", "DB_T" + Word(1) + Word(0xFFFFFFFFu) + body},
-        {"length word past int", "DB_T" + Word(1) + Word(0x80000000u) + body},
+        {"other store", DataFile("DB_K", 1, body), FileState::Foreign},
+        {"empty file", "", FileState::Foreign},
+        {"part of a magic", "DB_", FileState::Foreign},
+        {"magic only", "DB_T", FileState::Damaged},
+        {"cut in header", DataFile("DB_T", 1, body).substr(0, 11), FileState::Damaged},
+        {"body one byte short", DataFile("DB_T", 1, body).substr(0, 12 + body.size() - 1),
+         FileState::Damaged},
+        {"length word huge", "DB_T" + Word(1) + Word(0xFFFFFFFFu) + body, FileState::Damaged},
+        {"length word past int", "DB_T" + Word(1) + Word(0x80000000u) + body, FileState::Damaged},
     };
     for (const auto& c : cases) {
         WriteBytes(dir.File("s.dat"), c.bytes);
         DataLoader loader;
         EXPECT_FALSE(loader.Load(Tag("DB_T"), dir.File("s.dat").c_str())) << c.what;
+        EXPECT_EQ(loader.state, c.state) << c.what;
         EXPECT_EQ(loader.buffer, nullptr) << c.what;
         EXPECT_EQ(loader.length, 0) << c.what;
         EXPECT_EQ(loader.GetDword(), 0u) << c.what;
         EXPECT_EQ(loader.GetString().length, 0) << c.what;
         EXPECT_EQ(loader.position, 0) << c.what;
+
+        DataLoader memory;
+        EXPECT_FALSE(memory.LoadFromMemory(Tag("DB_T"), c.bytes.data(), c.bytes.size())) << c.what;
+        EXPECT_EQ(memory.state, c.state) << c.what;
+        EXPECT_EQ(memory.buffer, nullptr) << c.what;
+        EXPECT_EQ(memory.length, 0) << c.what;
     }
+    DataLoader nothing;
+    EXPECT_FALSE(nothing.LoadFromMemory(Tag("DB_T"), nullptr, 0));
+    EXPECT_EQ(nothing.state, FileState::Foreign);
     DataLoader missing;
     EXPECT_FALSE(missing.Load(Tag("DB_T"), dir.File("brak.dat").c_str()));
+    EXPECT_EQ(missing.state, FileState::Missing);
     EXPECT_EQ(missing.buffer, nullptr);
     EXPECT_EQ(missing.length, 0);
     EXPECT_EQ(missing.position, 0);
@@ -202,6 +218,44 @@ TEST(DataIO, InvertDwordSwapsByteOrderBothWays) {
     io.InvertDWORD(value);
     EXPECT_EQ(value, 0x44425F54u);
     EXPECT_EQ(Tag("DB_T"), 0x44425F54u);
+}
+
+} // namespace
+
+namespace {
+
+// A file and the same bytes in memory give the same items; the loader keeps its own copy of
+// the bytes it was handed.
+TEST(DataLoader, MemoryAndFileGiveTheSameItems) {
+    TempDir dir;
+    DataSaver saver;
+    saver.AddDword(Tag("fNum"));
+    saver.AddDword(17);
+    saver.AddString(Tag("sNaz"), KLString("Hurtownia „Żółw” sp. z o.o."));
+    saver.AddString(Tag("sMia"), KLString("Łódź"));
+    const std::string path = dir.File("config.dat");
+    ASSERT_TRUE(saver.SaveToFile(Tag("conf"), 1, path.c_str()));
+    std::string bytes;
+    ASSERT_TRUE(saver.SaveToMemory(Tag("conf"), 1, bytes));
+    EXPECT_EQ(bytes, ReadBytes(path)) << "SaveToMemory gives the file's bytes";
+
+    DataLoader file;
+    ASSERT_TRUE(file.Load(Tag("conf"), path.c_str()));
+    DataLoader memory;
+    ASSERT_TRUE(memory.LoadFromMemory(Tag("conf"), bytes.data(), bytes.size()));
+    bytes.assign(bytes.size(), '\xFF');
+    EXPECT_EQ(memory.state, FileState::Loaded);
+    EXPECT_EQ(memory.version, file.version);
+    ASSERT_EQ(memory.length, file.length);
+    while (file.position < file.length) {
+        const unsigned tag = file.GetDword();
+        ASSERT_EQ(memory.GetDword(), tag);
+        if (tag == Tag("fNum"))
+            EXPECT_EQ(memory.GetDword(), file.GetDword());
+        else
+            EXPECT_STREQ(memory.GetString().data, file.GetString().data);
+    }
+    EXPECT_EQ(memory.position, memory.length);
 }
 
 } // namespace

@@ -67,15 +67,16 @@ TEST(DataSaver, CapacityGrowsOnlyWhenPieceWouldFillBuffer) {
     EXPECT_EQ(words.capacity, 10240);
     EXPECT_EQ(words.length, 40);
 
-    // Two word checks pass on the 10240-byte buffer, the text bytes then need 10240.
+    // Two word checks pass on the 10240-byte buffer, the text bytes then need 10240: the
+    // buffer doubles.
     DataSaver big;
     big.AddString(Tag("tNaz"), KLString(std::string(10232, 'a').c_str()));
-    EXPECT_EQ(big.capacity, 8 + 10232 + 1024);
+    EXPECT_EQ(big.capacity, 2 * 10240);
     EXPECT_EQ(big.length, 10240);
     EXPECT_EQ(Body(big).substr(0, 8), Item("tNaz", std::string(10232, 'a')).substr(0, 8));
     EXPECT_EQ(Body(big).substr(8), std::string(10232, 'a'));
 
-    // Need equal to the capacity counts as full: the word at 10236 grows to L + 1028.
+    // Need equal to the capacity counts as full: the word at 10236 doubles the buffer.
     DataSaver edge;
     for (int i = 0; i < 2558; ++i)
         edge.AddDword(7);
@@ -83,9 +84,38 @@ TEST(DataSaver, CapacityGrowsOnlyWhenPieceWouldFillBuffer) {
     edge.AddDword(7);
     EXPECT_EQ(edge.capacity, 10240) << "need 10236 is still below the capacity";
     edge.AddDword(7);
-    EXPECT_EQ(edge.capacity, 10236 + 1028);
+    EXPECT_EQ(edge.capacity, 2 * 10240);
     EXPECT_EQ(edge.length, 10240);
     EXPECT_EQ(Body(edge).substr(10232), Word(7) + Word(7));
+
+    // A piece larger than the doubled buffer gets its own size and 1024 bytes to spare.
+    DataSaver huge;
+    huge.AddString(Tag("tNaz"), KLString(std::string(50000, 'b').c_str()));
+    EXPECT_EQ(huge.capacity, 8 + 50000 + 1024);
+    EXPECT_EQ(Body(huge).substr(8), std::string(50000, 'b'));
+}
+
+// Growth by a fixed step copied the whole body again at every step, so a save took time
+// growing with the square of its size. The buffer at least doubles instead: a body of
+// 4 MB grows a handful of times, and the bytes come out the same whatever the capacity.
+TEST(DataSaver, BufferGrowsGeometricallyAndTheBytesStayTheSame) {
+    DataSaver saver;
+    std::string expected;
+    int growths = 0;
+    int lastCapacity = saver.capacity;
+    for (int i = 0; i < 200000; ++i) {
+        const std::string text = "Towar nr " + std::to_string(i);
+        saver.AddString(Tag("tNaz"), KLString(text.c_str()));
+        expected += Item("tNaz", text);
+        if (saver.capacity != lastCapacity) {
+            EXPECT_GE(saver.capacity, 2 * lastCapacity);
+            lastCapacity = saver.capacity;
+            ++growths;
+        }
+    }
+    ASSERT_FALSE(saver.failed);
+    EXPECT_LE(growths, 10) << "a body of " << saver.length << " bytes";
+    EXPECT_EQ(Body(saver), expected);
 }
 
 TEST(DataSaver, ReallocOnlyEnlargesToExactSize) {

@@ -1,0 +1,172 @@
+#include "data/DataFolder.h"
+
+#include "data/DataSaver.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The program's own files in the data folder, and the invoice files of the archive folder.
+const char* const kOwnFiles[] = {"towary.dat", "kontrahenci.dat", "kodypocztowe.dat", "config.dat"};
+
+bool IsInvoiceFileName(const std::string& name) {
+    return name.size() > 9 && name.compare(0, 5, "fvat_") == 0 &&
+           name.compare(name.size() - 4, 4, ".fvt") == 0;
+}
+
+bool WriteAll(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t written = ::write(fd, bytes, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        count -= size_t(written);
+    }
+    return true;
+}
+
+bool ReadWhole(const std::string& path, std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.append(chunk, got);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+void SyncDirectory(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+} // namespace
+
+DataFolder::DataFolder(const char* folder) : path(folder ? folder : "."), lockFd(-1) {}
+
+DataFolder::~DataFolder() {
+    if (lockFd >= 0)
+        ::close(lockFd); // drops the lock
+}
+
+// flock, not fcntl: its lock belongs to the open file, so two copies conflict even inside one
+// process, and closing some other descriptor of the file does not drop it. The lock file
+// itself stays: removing it would let a copy lock a new file while another holds the old one.
+bool DataFolder::Lock() {
+    if (lockFd >= 0)
+        return true;
+    const std::string name = path + "/kalmeno.lock";
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    int result;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        ::close(fd);
+        return false;
+    }
+    lockFd = fd;
+    return true;
+}
+
+bool DataFolder::IsTemporaryOf(const std::string& name, const std::string& target) {
+    constexpr size_t SuffixLength = 10; // ".tmp" and six hexadecimal digits
+    if (name.size() != target.size() + SuffixLength || name.compare(0, target.size(), target) != 0)
+        return false;
+    if (name.compare(target.size(), 4, ".tmp") != 0)
+        return false;
+    for (size_t i = target.size() + 4; i < name.size(); ++i)
+        if (!std::strchr("0123456789abcdef", name[i]) || name[i] == '\0')
+            return false;
+    return true;
+}
+
+std::vector<std::string> DataFolder::RemoveLeftoverTemporaries() {
+    std::vector<std::string> removed;
+    if (lockFd < 0)
+        return removed; // another copy's save may be under way
+    const std::string archive = path + "/archiwum";
+    for (const std::string& dir : {path, archive}) {
+        DIR* listing = ::opendir(dir.c_str());
+        if (!listing)
+            continue;
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(listing))
+            names.emplace_back(entry->d_name);
+        ::closedir(listing);
+        for (const std::string& name : names) {
+            bool ours = false;
+            if (dir == path) {
+                for (const char* own : kOwnFiles)
+                    ours = ours || IsTemporaryOf(name, own);
+            } else if (name.size() > 10) {
+                const std::string target = name.substr(0, name.size() - 10);
+                ours = IsInvoiceFileName(target) && IsTemporaryOf(name, target);
+            }
+            if (!ours)
+                continue;
+            const std::string full = dir + "/" + name;
+            struct stat info;
+            if (::lstat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                ::unlink(full.c_str()) == 0)
+                removed.push_back(full);
+        }
+    }
+    return removed;
+}
+
+std::string DataFolder::KeepDamagedCopy(const std::string& original) {
+    std::string bytes;
+    if (!ReadWhole(original, bytes))
+        return std::string();
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = original + ".uszkodzony-" + stamp;
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const std::string copy = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return std::string();
+        }
+        bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+        if (::close(fd) != 0)
+            ok = false;
+        if (!ok) {
+            ::unlink(copy.c_str());
+            return std::string();
+        }
+        SyncDirectory(DirectoryOf(copy));
+        return copy;
+    }
+    return std::string();
+}

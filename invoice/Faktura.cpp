@@ -1,20 +1,39 @@
 #include "invoice/Faktura.h"
 
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The slot tables are mostly empty (a dozen lines among a thousand slots): whole runs of
+// empty slots are passed over at once (compared with a run of zeros, which the C library
+// does many bytes at a time), each slot with something in it gets fn, in order.
+template <typename T, int N, typename Fn> void ForEachFilled(T* (&slots)[N], Fn fn) {
+    constexpr int Run = 40;
+    static_assert(N % Run == 0);
+    static const T* const none[Run] = {};
+    for (int i = 0; i < N; i += Run) {
+        if (std::memcmp(&slots[i], none, sizeof none) == 0)
+            continue;
+        for (int j = i; j < i + Run; ++j)
+            if (slots[j])
+                fn(slots[j]);
+    }
+}
+
+} // namespace
+
 Faktura::Faktura() : lines(), vatSums(), lineCount(0), vatSumCount(0) {}
 
 Faktura::~Faktura() {
-    for (Sprzedaz* line : lines)
-        delete line;
-    for (Suma* sum : vatSums)
-        delete sum;
+    ForEachFilled(lines, [](Sprzedaz*& line) { delete line; });
+    ForEachFilled(vatSums, [](Suma*& sum) { delete sum; });
 }
 
 void Faktura::Calculate(bool withVatSums) {
     ZeroVatSums();
     totals.Zero();
-    for (Sprzedaz* line : lines) {
-        if (!line)
-            continue;
+    ForEachFilled(lines, [&](Sprzedaz* line) {
         line->Calculate();
         Suma sum;
         sum.net = line->netValue;
@@ -24,7 +43,7 @@ void Faktura::Calculate(bool withVatSums) {
         if (withVatSums)
             AddVatSum(sum);
         totals += sum;
-    }
+    });
 }
 
 // With all slots taken by other rates the figures count only in the totals; since a line
@@ -44,23 +63,27 @@ void Faktura::AddVatSum(const Suma& sum) {
 }
 
 void Faktura::ZeroVatSums() {
-    for (Suma*& slot : vatSums) {
+    ForEachFilled(vatSums, [](Suma*& slot) {
         delete slot;
         slot = nullptr;
-    }
+    });
     vatSumCount = 0;
 }
 
 KLString Faktura::GetDescription() {
-    KLString text(number);
-    text.Add("   ");
-    text.Add(issueDate.data);
-    text.Add("   Nabywca: ");
-    text.Add(buyer.name.data);
+    // Joined once rather than grown piece by piece: the archive describes every invoice.
+    std::string text;
+    text.reserve(size_t(number.length + issueDate.length + buyer.name.length) + 48);
+    text.append(number.data, size_t(number.length));
+    text.append("   ");
+    text.append(issueDate.data, size_t(issueDate.length));
+    text.append("   Nabywca: ");
+    text.append(buyer.name.data, size_t(buyer.name.length));
     Calculate(true);
-    text.Add(",   kwota zł: ");
-    text.Add(totals.gross.ToString(false).data);
-    return text;
+    text.append(",   kwota zł: ");
+    const KLString amount = totals.gross.ToString(false);
+    text.append(amount.data, size_t(amount.length));
+    return KLString(text.c_str());
 }
 
 bool Faktura::ContainsString(const KLString& text) {

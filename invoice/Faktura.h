@@ -5,6 +5,9 @@
 #include "invoice/Sprzedaz.h"
 #include "invoice/Suma.h"
 
+#include <cstddef>
+#include <vector>
+
 // One VAT invoice: header texts, seller and buyer, up to 1000 sale lines and the sums of the
 // whole invoice and of each VAT rate. It owns its lines and its rate sums.
 //
@@ -37,6 +40,22 @@ public:
     // True when the whole file was read. On any failure what was read before it stays, and
     // the lines still satisfy the compactness rule above.
     bool LoadFromFile(const char* path);
+    // The same from the bytes of a whole file (header and body), as ReadFileBytes gives them.
+    bool LoadFromData(const unsigned char* data, size_t size);
+
+    // The largest body an invoice file may announce. A file announcing more is refused unread,
+    // as one shorter than its announced body is: no invoice comes near it (1000 lines with
+    // texts of a few kilobytes each still fit), and a stray huge file costs nothing.
+    static constexpr unsigned MaxFileBody = 8u << 20;
+    // Reads the header and the announced body of the invoice file `name` (relative to the
+    // directory descriptor `directory`, or to the working directory for AT_FDCWD) into
+    // `bytes`, which grows as needed and never shrinks, so that one buffer serves many files;
+    // `size` is set to the number of bytes read. A file of usual size takes one read. Never
+    // waits on a pipe or a device and never reads past MaxFileBody. False, with what was read
+    // still counted in `size`, for a file that cannot be read, is no invoice file (another
+    // magic) or is shorter than, or announces more than, the body it may hold.
+    static bool ReadFileBytes(int directory, const char* name, std::vector<unsigned char>& bytes,
+                              size_t& size);
     // Into the archive under its own number.
     bool SaveSelf();
     // ".kalmeno/archiwum/fvat_" + number with the characters a file name cannot hold

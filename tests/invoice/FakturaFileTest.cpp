@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "data/DataIO.h"
+#include "data/DataLoader.h"
 #include "data/DataSaver.h"
 #include "invoice/Faktura.h"
 #include "tests/support/FileBytes.h"
@@ -59,6 +63,101 @@ void ExpectSameInvoice(Faktura& a, Faktura& b) {
         EXPECT_EQ(a.lines[i]->discount.value, b.lines[i]->discount.value);
     }
     EXPECT_STREQ(a.GetDescription().data, b.GetDescription().data);
+}
+
+// The invoice file read the long way, straight through the tagged-file reader and the
+// records' own readers, as the file format defines it: what every quicker reading of the
+// same bytes must agree with.
+bool ReferenceLoad(Faktura& f, const std::string& file) {
+    if (file.size() < 12)
+        return false;
+    auto word = [&](size_t at) {
+        return (unsigned(static_cast<unsigned char>(file[at])) << 24) |
+               (unsigned(static_cast<unsigned char>(file[at + 1])) << 16) |
+               (unsigned(static_cast<unsigned char>(file[at + 2])) << 8) |
+               unsigned(static_cast<unsigned char>(file[at + 3]));
+    };
+    const unsigned length = word(8);
+    if (word(0) != Tag("FVAT") || word(4) != 2 || length > file.size() - 12)
+        return false;
+    DataLoader loader;
+    loader.buffer = new unsigned char[length + 1];
+    std::copy(file.begin() + 12, file.begin() + 12 + length, loader.buffer);
+    loader.length = int(length);
+    bool ok = true;
+    Sprzedaz* current = nullptr;
+    while (ok && loader.position < loader.length) {
+        switch (loader.GetDword()) {
+        case Tag("fNUM"):
+            f.number = loader.GetString();
+            break;
+        case Tag("fMcW"):
+            f.placeOfIssue = loader.GetString();
+            break;
+        case Tag("fDWs"):
+            f.issueDate = loader.GetString();
+            break;
+        case Tag("fDSp"):
+            f.saleDate = loader.GetString();
+            break;
+        case Tag("fSpZ"):
+            f.paymentMethod = loader.GetString();
+            break;
+        case Tag("fSpz"):
+            f.seller.LoadFromFile(loader);
+            break;
+        case Tag("fNab"):
+            f.buyer.LoadFromFile(loader);
+            break;
+        case Tag("fIlT"): {
+            const int count = int(loader.GetDword());
+            ok = count >= 0 && count <= Faktura::MaxLines;
+            if (ok)
+                f.lineCount = count;
+            break;
+        }
+        case Tag("ftPo"): {
+            const int p = int(loader.GetDword());
+            ok = p >= 0 && p < f.lineCount;
+            if (ok) {
+                delete f.lines[p];
+                f.lines[p] = current = new Sprzedaz();
+                current->LoadFromFile(loader);
+            }
+            break;
+        }
+        case Tag("ftIl"):
+            ok = current != nullptr;
+            if (ok)
+                current->quantity = Waluta(loader.GetString());
+            break;
+        case Tag("ftRa"):
+            ok = current != nullptr;
+            if (ok)
+                current->discount = Waluta(loader.GetString());
+            break;
+        default:
+            ok = false;
+        }
+    }
+    if (loader.pastEnd)
+        ok = false;
+    int filled = 0;
+    for (int i = 0; i < Faktura::MaxLines; ++i) {
+        Sprzedaz* line = f.lines[i];
+        if ((line != nullptr) != (i < f.lineCount))
+            ok = false;
+        if (line) {
+            f.lines[i] = nullptr;
+            f.lines[filled++] = line;
+        }
+    }
+    f.lineCount = filled;
+    return ok;
+}
+
+bool LoadBytes(Faktura& f, const std::string& file) {
+    return f.LoadFromData(reinterpret_cast<const unsigned char*>(file.data()), file.size());
 }
 
 // Builds an invoice body item by item, for files the program itself would never write.
@@ -302,6 +401,115 @@ TEST(FakturaFile, DamagedBytesNeverBreakTheInvoice) {
         }
     }
     EXPECT_GT(loaded, 0); // changes inside texts still load
+}
+
+// The archive reads invoice files of the usual shape by a shortcut; whatever the bytes,
+// it must come to the same invoice and the same answer as the records' own readers.
+TEST(FakturaFile, ShortcutReadingAgreesWithTheRecordReaders) {
+    Faktura sample;
+    FillSampleInvoice(sample);
+    sample.buyer.address = KLString(std::string(300, 'x').c_str()); // longer than most texts
+    sample.lines[2] = NewLine("Śruby M6", " 0,35 zł", "kg", "7", "1,5", "12,345");
+    sample.lineCount = 3;
+    TempDir dir(TempDir::Memory);
+    ASSERT_TRUE(sample.SaveToFile(dir.File("a.fvt").c_str()));
+    const std::string good = ReadBytes(dir.File("a.fvt"));
+
+    // Shapes the program does not write but may meet: items in another order, repeated, with
+    // a NUL inside a text, with bytes after the body, and an item the records do not know.
+    std::vector<std::string> files = {good, good + "tail"};
+    const auto shaped = [](void (*build)(Body&)) {
+        Body body;
+        build(body);
+        TempDir d(TempDir::Memory);
+        body.Write(d.File("b.fvt"));
+        return ReadBytes(d.File("b.fvt"));
+    };
+    files.push_back(shaped([](Body& b) {
+        b.Word(Tag("fIlT")).Word(2).Line(1, "drugi").Text(Tag("ftIl"), "2").Line(0, "pierwszy");
+        b.Text(Tag("fNUM"), "1/2004").Text(Tag("fNUM"), "2/2004");
+    }));
+    files.push_back(shaped([](Body& b) {
+        b.Word(Tag("fNab"))
+            .Text(Tag("oMia"), "Łódź")
+            .Text(Tag("oNaz"), std::string("a\0b", 3).c_str());
+        b.Word(Tag("oEND")).Word(Tag("fIlT")).Word(0);
+    }));
+    files.push_back(shaped([](Body& b) {
+        b.Word(Tag("fNab")).Text(Tag("oNaz"), "Firma").Text(Tag("oKrj"), "PL").Word(Tag("oEND"));
+    }));
+    files.push_back(shaped(
+        [](Body& b) { b.Word(Tag("fIlT")).Word(1).Line(0, "a").Word(Tag("fIlT")).Word(1); }));
+    for (size_t size = 0; size < good.size(); ++size)
+        files.push_back(good.substr(0, size));
+    for (size_t at = 12; at < good.size(); ++at)
+        for (const int value : {0, 1, 0x20, 0x7F, 0xFF}) {
+            std::string bytes = good;
+            bytes[at] = char(value);
+            files.push_back(bytes);
+        }
+
+    int agreedLoads = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        Faktura quick, reference;
+        const bool loaded = LoadBytes(quick, files[i]);
+        ASSERT_EQ(loaded, ReferenceLoad(reference, files[i]));
+        ExpectSameInvoice(quick, reference);
+        if (HasFailure())
+            return;
+        agreedLoads += loaded;
+    }
+    EXPECT_GT(agreedLoads, 100); // most changes inside texts and amounts still load
+}
+
+// Whatever stands in the archive under an invoice's name, reading it neither waits nor
+// reads more than an invoice may hold.
+TEST(FakturaFile, NeverWaitsOnOrSwallowsWhatIsNoInvoiceFile) {
+    TempDir dir;
+    Faktura sample;
+    FillSampleInvoice(sample);
+    ASSERT_TRUE(sample.SaveToFile(dir.File("good.fvt").c_str()));
+    const std::string good = ReadBytes(dir.File("good.fvt"));
+    ASSERT_EQ(::mkfifo(dir.File("pipe.fvt").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.path / "dir.fvt");
+    WriteBytes(dir.File("empty.fvt"), "");
+    // A header announcing far more than an invoice holds, on a file that really is that long
+    // (sparse, so it costs no disk).
+    const unsigned huge = Faktura::MaxFileBody + 1;
+    std::string header = good.substr(0, 8);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        header += char((huge >> shift) & 0xFF);
+    WriteBytes(dir.File("huge.fvt"), header);
+    std::filesystem::resize_file(dir.path / "huge.fvt", 12 + std::uintmax_t(huge));
+
+    for (const char* name : {"pipe.fvt", "dir.fvt", "empty.fvt", "huge.fvt"}) {
+        SCOPED_TRACE(name);
+        Faktura f;
+        EXPECT_FALSE(f.LoadFromFile(dir.File(name).c_str()));
+        EXPECT_EQ(f.lineCount, 0);
+        EXPECT_STREQ(f.number.data, "");
+        std::vector<unsigned char> bytes;
+        size_t size = 99;
+        EXPECT_FALSE(Faktura::ReadFileBytes(AT_FDCWD, dir.File(name).c_str(), bytes, size));
+        EXPECT_LE(size, 64u * 1024);
+    }
+
+    // A body just at the limit is read whole, and what follows the body is left unread.
+    std::vector<unsigned char> bytes;
+    size_t size = 0;
+    WriteBytes(dir.File("tail.fvt"), good + std::string(100000, 'x'));
+    ASSERT_TRUE(Faktura::ReadFileBytes(AT_FDCWD, dir.File("tail.fvt").c_str(), bytes, size));
+    EXPECT_EQ(size, good.size());
+    Faktura f;
+    EXPECT_TRUE(f.LoadFromData(bytes.data(), size));
+    ExpectSameInvoice(f, sample);
+    std::string limit = good.substr(0, 8);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        limit += char((Faktura::MaxFileBody >> shift) & 0xFF);
+    WriteBytes(dir.File("limit.fvt"), limit + std::string(Faktura::MaxFileBody, '\0'));
+    EXPECT_TRUE(Faktura::ReadFileBytes(AT_FDCWD, dir.File("limit.fvt").c_str(), bytes, size));
+    EXPECT_EQ(size, 12 + size_t(Faktura::MaxFileBody));
 }
 
 TEST(FakturaFile, ArchiveNameFollowsTheNumber) {

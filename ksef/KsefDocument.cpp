@@ -553,8 +553,15 @@ bool KsefDocument::Build(Faktura& faktura) {
 }
 
 bool KsefDocument::Export(Faktura& faktura, const char* path) {
-    if (!Build(faktura))
+    return Build(faktura) && Write(path);
+}
+
+bool KsefDocument::Write(const char* path) {
+    if (xml.empty()) {
+        if (problems.empty())
+            problems.push_back("Nie zbudowano dokumentu KSeF");
         return false;
+    }
     int error = 0;
     if (!WriteFileAtomically(path, xml, error)) {
         problems.push_back(std::string("Nie można zapisać pliku ") + (path ? path : "") + ": " +

@@ -20,6 +20,9 @@ public:
     // when building or writing fails; nothing is written then, and a file of that name that
     // was there before stays as it was.
     bool Export(Faktura& faktura, const char* path);
+    // Writes the document built last to `path` in one piece; false with the reason in
+    // `problems` when it cannot, and nothing written then.
+    bool Write(const char* path);
 
     // When the document says it was made (DataWytworzeniaFa); 0 means the present moment.
     std::time_t createdAt = 0;

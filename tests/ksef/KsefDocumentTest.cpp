@@ -587,6 +587,16 @@ TEST(KsefDocumentTest, ExportWritesTheDocumentOverAnEarlierOne) {
     std::string errors;
     EXPECT_TRUE(Fa3Schema::Instance().Validate(ReadBytes(path), errors)) << errors;
     EXPECT_EQ(dir.CountEntries(), 1); // no temporary file left behind
+
+    // A document that was never built, or whose invoice had problems, writes nothing.
+    KsefDocument unbuilt;
+    EXPECT_FALSE(unbuilt.Write(path.c_str()));
+    EXPECT_FALSE(unbuilt.problems.empty());
+    f.seller.idNumber = KLString("");
+    EXPECT_FALSE(document.Build(f));
+    EXPECT_FALSE(document.Write(path.c_str()));
+    std::string still;
+    EXPECT_TRUE(Fa3Schema::Instance().Validate(ReadBytes(path), still)) << still;
 }
 
 TEST(KsefDocumentTest, WriteFailureIsReportedAndLeavesNothing) {

@@ -45,6 +45,15 @@ std::string Shown(const KLString& text) {
     return shown;
 }
 
+// Nothing but blanks, tabs and line breaks.
+bool Blank(const KLString& text) {
+    for (int i = 0; i < text.length; ++i)
+        if (text.data[i] != ' ' && text.data[i] != '\t' && text.data[i] != '\n' &&
+            text.data[i] != '\r')
+            return false;
+    return true;
+}
+
 std::string PolishDate(const std::string& iso) {
     // "yyyy-mm-dd" as "dd.mm.yyyy".
     return iso.substr(8, 2) + "." + iso.substr(5, 2) + "." + iso.substr(0, 4);
@@ -103,12 +112,9 @@ public:
     std::string Date(const KLString& text, const std::string& field, bool optional,
                      const char* from) {
         std::string iso;
-        std::string token;
-        int characters;
-        ksef::TokenText(text, token, characters);
-        if (token.empty() && optional)
+        if (Blank(text) && optional)
             return iso;
-        if (token.empty()) {
+        if (Blank(text)) {
             problems.push_back(field + ": brak daty");
             return iso;
         }
@@ -127,10 +133,7 @@ public:
     // that does not begin with 0 and is not "x00".
     enum NipState { NipMissing, NipNotDigits, NipMistyped, NipImpossible, NipValid };
     static NipState Nip(const KLString& text, std::string& digits) {
-        std::string token;
-        int characters;
-        ksef::TokenText(text, token, characters);
-        if (token.empty())
+        if (Blank(text))
             return NipMissing;
         if (!nip::TenDigits(text.data, digits))
             return NipNotDigits;
@@ -284,7 +287,8 @@ bool KsefDocument::Build(Faktura& faktura) {
     ReadParty(b, faktura.seller, "sprzedawcy", seller);
     if (seller.readableName && seller.name.empty())
         problems.push_back("Nazwa sprzedawcy: brak nazwy");
-    if (seller.line1.empty())
+    if (Blank(faktura.seller.address) && Blank(faktura.seller.postalCode) &&
+        Blank(faktura.seller.town))
         problems.push_back("Adres sprzedawcy: brak adresu");
     {
         std::string digits;

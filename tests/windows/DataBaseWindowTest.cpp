@@ -4,6 +4,9 @@
 #include "tests/windows/DataBaseWindowFixture.h"
 
 #include "core/CommandCodes.h"
+#include "editor/FakturaView.h"
+#include "editor/FakturaWnd.h"
+#include "invoice/Sprzedaz.h"
 #include "platform/BScrollView.h"
 #include "windows/DataBaseWindow.h"
 
@@ -447,6 +450,124 @@ TEST_F(DataBaseWindowTest, ActivationPicksUpWhatOtherWindowsChanged) {
     ASSERT_TRUE(harness::Activate(browser));
     harness::WaitIdle();
     EXPECT_EQ(ShownNames(browser), (std::vector<std::string>{"Atrament", "Klej"}));
+}
+
+// --- Handing entries to the invoice window. ---
+
+class DoFakturyTest : public StoreWindowsTest {
+protected:
+    // "Nowa faktura" in the launcher; the new invoice window.
+    FakturaWnd* OpenInvoice() {
+        const int open = CountWindows("Faktura");
+        if (!Press(program.Launcher(), "nowafaktura"))
+            return nullptr;
+        return dynamic_cast<FakturaWnd*>(harness::FindWindow("Faktura", open));
+    }
+
+    // The names of the invoice's lines, read once everything is idle.
+    static std::vector<std::string> Lines(FakturaWnd* invoice) {
+        std::vector<std::string> names;
+        const Faktura& faktura = invoice->form->invoice;
+        for (int i = 0; i < faktura.lineCount; ++i)
+            names.push_back(faktura.lines[i]->name.data);
+        return names;
+    }
+
+    static bool Pick(BWindow* browser, int32 row) {
+        return harness::Activate(browser) && harness::ClickListRow(List(browser), row) &&
+               harness::WaitIdle();
+    }
+};
+
+// "nr" is the entry's position in the store, whatever its row in the sorted, filtered list.
+TEST_F(DoFakturyTest, GoodsGoToTheInvoiceActivatedLastAsItsNewLines) {
+    AddGoods({"Zszywacz", "15,00", "szt.", "22"});
+    AddGoods({"Atrament", "8,00", "szt.", "22"});
+    AddGoods({"Klej", "4,00", "szt.", "22"});
+    FakturaWnd* first = OpenInvoice();
+    FakturaWnd* second = OpenInvoice();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(harness::Activate(first));
+    ASSERT_TRUE(harness::Activate(second));
+    harness::WaitIdle();
+
+    BWindow* browser = OpenGoods();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(Pick(browser, 0));
+    ASSERT_EQ(SelectedName(browser), "Atrament");
+    ASSERT_TRUE(Press(browser, "DoFaktury"));
+    ASSERT_TRUE(Press(browser, "DoFaktury")) << "the selection stays for a second line";
+    EXPECT_EQ(Lines(second), (std::vector<std::string>{"Atrament", "Atrament"}));
+    EXPECT_TRUE(Lines(first).empty());
+
+    ASSERT_TRUE(Retype(Search(browser), "kl"));
+    ASSERT_TRUE(Pick(browser, 0));
+    ASSERT_EQ(SelectedName(browser), "Klej");
+    ASSERT_TRUE(harness::Activate(first));
+    harness::WaitIdle();
+    ASSERT_TRUE(harness::Activate(browser));
+    ASSERT_TRUE(Press(browser, "DoFaktury"));
+    EXPECT_EQ(Lines(first), (std::vector<std::string>{"Klej"}));
+    EXPECT_EQ(Lines(second).size(), 2u);
+
+    // Once the current invoice window has closed, there is nowhere to send to.
+    ASSERT_TRUE(harness::PickMenuItem(first, {"Plik", "Zamknij"}));
+    harness::WaitIdle();
+    ASSERT_TRUE(harness::Activate(browser));
+    ASSERT_TRUE(Press(browser, "DoFaktury"));
+    EXPECT_EQ(Lines(second).size(), 2u);
+    EXPECT_EQ(App()->GetCurrentFaktura(), nullptr);
+}
+
+TEST_F(DoFakturyTest, AContractorBecomesTheBuyerOfTheCurrentInvoice) {
+    AddContractor({"Zakład Stolarski", "Gdańsk", "ul. Morska 2"});
+    AddContractor({"Anna Nowak", "Kraków", "ul. Krótka 1"});
+    FakturaWnd* invoice = OpenInvoice();
+    ASSERT_NE(invoice, nullptr);
+    ASSERT_TRUE(harness::Activate(invoice));
+    BWindow* browser = OpenContractors();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(Pick(browser, 1));
+    ASSERT_EQ(SelectedName(browser), "Zakład Stolarski");
+    ASSERT_TRUE(Press(browser, "DoFaktury"));
+    EXPECT_EQ(harness::Text(invoice->form->nabywcaNazwa), "Zakład Stolarski");
+    EXPECT_EQ(harness::Text(invoice->form->nabywcaMiasto), "Gdańsk");
+    EXPECT_TRUE(Lines(invoice).empty()) << "a contractor is no goods line";
+}
+
+// The "Z bazy..." buttons of the invoice form open the browsers of the registry.
+TEST_F(DoFakturyTest, TheInvoiceFormsZBazyButtonsOpenTheBrowsers) {
+    FakturaWnd* invoice = OpenInvoice();
+    ASSERT_NE(invoice, nullptr);
+    ASSERT_TRUE(harness::Click(invoice->form->database));
+    harness::WaitIdle();
+    EXPECT_EQ(CountWindows(kGoodsTitle), 1);
+    ASSERT_TRUE(harness::Click(invoice->form->bazaKontrahentow));
+    harness::WaitIdle();
+    EXPECT_EQ(CountWindows(kContractorsTitle), 1);
+    DataGuard guard(App()->dataLock);
+    EXPECT_NE(App()->towaryWindow, nullptr);
+    EXPECT_NE(App()->kontrahenciWindow, nullptr);
+}
+
+// Removed by another window after it was picked, the entry is no longer in the store: nothing
+// is sent rather than another entry's position.
+TEST_F(DoFakturyTest, AnEntryRemovedMeanwhileIsNotSent) {
+    Towar* klej = AddGoods({"Klej", "4,00", "szt.", "22"});
+    AddGoods({"Kreda", "2,00", "szt.", "22"});
+    FakturaWnd* invoice = OpenInvoice();
+    ASSERT_NE(invoice, nullptr);
+    ASSERT_TRUE(harness::Activate(invoice));
+    BWindow* browser = OpenGoods();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(Pick(browser, 0));
+    {
+        DataGuard guard(App()->dataLock);
+        App()->towary.Remove(klej);
+    }
+    ASSERT_TRUE(Press(browser, "DoFaktury"));
+    EXPECT_TRUE(Lines(invoice).empty());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "data/Towar.h"
 #include "editor/FakturaWnd.h"
 #include "platform/BMessage.h"
+#include "windows/ArchiwumDlg.h"
 #include "windows/ConfigDlg.h"
 #include "windows/DataBaseWindow.h"
 #include "windows/OsobaDlg.h"
@@ -165,8 +166,11 @@ void KalmenoApp::ShowConfig() {
     (new ConfigDlg())->Show();
 }
 
-// Opens nothing until the archive window exists.
-void KalmenoApp::ShowArchiwum() {}
+// Not registered: each call opens a further archive window. Made outside the lock, like the
+// configuration dialog.
+void KalmenoApp::ShowArchiwum() {
+    (new ArchiwumDlg())->Show();
+}
 
 void KalmenoApp::MakeFakturaActive(FakturaWnd* window) {
     Guard guard(dataLock);

@@ -1,0 +1,228 @@
+#include "windows/ArchiwumDlg.h"
+
+#include "core/CommandCodes.h"
+#include "core/KalmenoApp.h"
+#include "invoice/ArchiwumSearch.h"
+#include "platform/BButton.h"
+#include "platform/BCheckBox.h"
+#include "platform/BListView.h"
+#include "platform/BMessenger.h"
+#include "platform/BScrollView.h"
+#include "platform/BTextControl.h"
+#include "platform/BView.h"
+#include "platform/LooperRegistry.h"
+#include "platform/Toolkit.h"
+#include "windows/FakturaItem.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+const char* const kArchive = ".kalmeno/archiwum";
+
+// Between the window and its search thread only; no other window sees them.
+constexpr uint32 kMsgRunSearch = 0x61537a6b;  // "aSzk": the search thread, a search to run
+constexpr uint32 kMsgSearchDone = 0x61476f74; // "aGot": the window, a search has finished
+
+} // namespace
+
+// The window's search thread: a looper of its own, which runs one search at a time. Being a
+// looper of the platform, a search in hand counts as work still being done, like a message a
+// window is handling, for whoever waits until the program has nothing left to do.
+//
+// A search is numbered; asking for a newer one makes the running one stop at its next files
+// and skips the ones still queued, and only the newest search's lines are handed over.
+class ArchiwumDlg::Searcher : public BLooper {
+public:
+    explicit Searcher(const BMessenger& window) : fWindow(window) {
+        platform::LooperRegistry::Add(this, nullptr);
+        SetRunning(true);
+        fThread = std::thread([this] { Run(); });
+    }
+
+    ~Searcher() override {
+        fWanted = 0; // stops the running search
+        StopAccepting();
+        fThread.join();
+        SetRunning(false);
+        platform::LooperRegistry::Remove(this);
+        for (FakturaItem* item : fReady)
+            delete item;
+    }
+
+    Searcher(const Searcher&) = delete;
+    Searcher& operator=(const Searcher&) = delete;
+
+    void Start(const char* search, long long number) {
+        fWanted = number;
+        BMessage request(kMsgRunSearch);
+        request.AddInt64("number", number);
+        if (search)
+            request.AddString("text", search);
+        PostMessage(&request);
+    }
+
+    // The lines of search `number`, once it has finished; false when they are not there.
+    bool Take(long long number, std::vector<FakturaItem*>& items) {
+        std::lock_guard<std::mutex> lock(fMutex);
+        if (fReadyNumber != number)
+            return false;
+        items.swap(fReady);
+        fReadyNumber = 0;
+        return true;
+    }
+
+    bool IsLooperThread() const override { return fThreadId.load() == std::this_thread::get_id(); }
+
+    void MessageReceived(BMessage* message) override {
+        int64 number = 0;
+        if (message->what != kMsgRunSearch || !message->FindInt64("number", &number) ||
+            number != fWanted.load())
+            return;
+        std::string text;
+        const bool hasText = message->FindString("text", &text);
+        auto superseded = [this, number] { return fWanted.load() != number; };
+
+        // A directory that cannot be opened gives an empty list.
+        std::vector<ArchiwumSearch::Found> found;
+        ArchiwumSearch::Run(kArchive, hasText ? text.c_str() : nullptr, found, superseded);
+        if (superseded())
+            return;
+        std::vector<FakturaItem*> items;
+        items.reserve(found.size());
+        for (const ArchiwumSearch::Found& line : found)
+            items.push_back(new FakturaItem(line.description.data, line.path));
+        {
+            std::lock_guard<std::mutex> lock(fMutex);
+            for (FakturaItem* item : fReady) // a result the window never took
+                delete item;
+            fReady.swap(items);
+            fReadyNumber = number;
+        }
+        for (FakturaItem* item : items)
+            delete item;
+        // Posted while this search still counts as being handled, so that no moment between
+        // the two looks idle.
+        BMessage done(kMsgSearchDone);
+        done.AddInt64("number", number);
+        fWindow.PostMessage(&done);
+    }
+
+private:
+    void Run() {
+        fThreadId = std::this_thread::get_id();
+        while (std::unique_ptr<BMessage> message = NextMessage())
+            Handle(std::move(message));
+    }
+
+    BMessenger fWindow;
+    std::atomic<long long> fWanted{0};
+    std::atomic<std::thread::id> fThreadId{};
+    std::mutex fMutex;
+    std::vector<FakturaItem*> fReady;
+    long long fReadyNumber = 0;
+    std::thread fThread;
+};
+
+ArchiwumDlg::ArchiwumDlg()
+    : BWindow(BRect(100, 100, 500, 500), "Archiwum faktur VAT", B_TITLED_WINDOW_LOOK,
+              B_NORMAL_WINDOW_FEEL, B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE) {
+    SetSizeLimits(200, 1024, 200, 1024);
+    BView* widoczek = new BView(BRect(0, 0, 400, 400), "widoczek", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+    widoczek->SetViewColor(210, 210, 210, 255);
+
+    // No default button, nothing on Enter in the field, nothing on a double click: searching
+    // and opening go through the two buttons only.
+    szukaj = new BTextControl(BRect(5, 8, 350, 30), "Szukaj", "Przeszukiwanie bazy:", "", nullptr,
+                              B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+    szukaj->SetDivider(100);
+    widoczek->AddChild(szukaj);
+    widoczek->AddChild(new BButton(BRect(352, 5, 395, 30), "szukaj", "Szukaj",
+                                   new BMessage(MSG_SEARCH), B_FOLLOW_RIGHT | B_FOLLOW_TOP,
+                                   B_WILL_DRAW | B_NAVIGABLE));
+    lista = new BListView(BRect(5, 35, 380, 370), "lista", B_SINGLE_SELECTION_LIST,
+                          B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
+    widoczek->AddChild(
+        new BScrollView("scroll_list", lista, B_FOLLOW_ALL_SIDES, 0, false, true, B_FANCY_BORDER));
+    nieZamykaj =
+        new BCheckBox(BRect(5, 375, 295, 395), "NieZamykaj", "Nie zamykaj tego okna automatycznie",
+                      nullptr, B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, B_WILL_DRAW | B_NAVIGABLE);
+    widoczek->AddChild(nieZamykaj);
+    widoczek->AddChild(new BButton(BRect(300, 375, 395, 395), "open", "Otwórz",
+                                   new BMessage(MSG_OK), B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM,
+                                   B_WILL_DRAW | B_NAVIGABLE));
+    AddChild(widoczek);
+
+    fSearcher = std::make_unique<Searcher>(BMessenger(this));
+    Fill(nullptr);
+}
+
+// The search thread goes first, so that nothing is handed over while the list is emptied.
+ArchiwumDlg::~ArchiwumDlg() {
+    fSearcher.reset();
+    EmptyList();
+}
+
+void ArchiwumDlg::Fill(const char* search) {
+    EmptyList();
+    fSearcher->Start(search, ++fSearch);
+}
+
+void ArchiwumDlg::MessageReceived(BMessage* message) {
+    switch (message->what) {
+    case MSG_SEARCH:
+        Fill(szukaj->Text());
+        break;
+    case MSG_OK:
+        OnOK();
+        if (nieZamykaj->Value() == 0)
+            Quit();
+        break;
+    case kMsgSearchDone:
+        ShowFound(message);
+        break;
+    default:
+        break;
+    }
+}
+
+void ArchiwumDlg::OnOK() {
+    std::string path;
+    {
+        platform::ToolkitLock lock;
+        const auto* item = dynamic_cast<FakturaItem*>(lista->ItemAt(lista->CurrentSelection()));
+        if (!item)
+            return;
+        path = item->path.data;
+    }
+    // Opening makes and shows a window, which waits for the toolkit thread: not under its lock.
+    Kalmeno()->ShowNewWindow(path.c_str());
+}
+
+void ArchiwumDlg::ShowFound(BMessage* message) {
+    int64 number = 0;
+    std::vector<FakturaItem*> items;
+    if (!message->FindInt64("number", &number) || number != fSearch ||
+        !fSearcher->Take(number, items))
+        return;
+    platform::ToolkitLock lock;
+    for (FakturaItem* item : items)
+        lista->AddItem(item);
+}
+
+void ArchiwumDlg::EmptyList() {
+    std::vector<BListItem*> items;
+    {
+        platform::ToolkitLock lock;
+        const int32 count = lista->CountItems();
+        items.reserve(size_t(count));
+        for (int32 i = 0; i < count; ++i)
+            items.push_back(lista->ItemAt(i));
+        lista->MakeEmpty();
+    }
+    for (BListItem* item : items)
+        delete item;
+}

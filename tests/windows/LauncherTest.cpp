@@ -52,21 +52,19 @@ TEST_F(LauncherTest, SixButtonsInThreeGroupsOnTheGreyBackground) {
     }
 }
 
-// The invoice window and the archive window come later: their buttons open nothing yet (the
-// store browsers' buttons are tested with the browser). Each "Konfiguracja" opens one more
+// The store browsers' buttons are tested with the browser, "Nowa faktura" with the invoice
+// window. Each "Archiwum faktur" opens one more archive window, each "Konfiguracja" one more
 // dialog.
-TEST_F(LauncherTest, KonfiguracjaOpensAFurtherDialogEachTimeTheOtherButtonsNothingYet) {
+TEST_F(LauncherTest, KonfiguracjaAndArchiwumOpenAFurtherWindowEachTime) {
     BWindow* launcher = program.Launcher();
-    for (const char* name : {"nowafaktura", "archiwum"}) {
-        ASSERT_TRUE(harness::Click(harness::FindView(launcher, name))) << name;
-        harness::WaitIdle();
-        EXPECT_EQ(harness::Windows().size(), 1u) << name;
+    for (const char* name : {"archiwum", "konfiguracja"}) {
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(harness::Click(harness::FindView(launcher, name))) << name;
+            harness::WaitIdle();
+        }
     }
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(harness::Click(harness::FindView(launcher, "konfiguracja")));
-        harness::WaitIdle();
-    }
-    ASSERT_EQ(harness::Windows().size(), 3u);
+    ASSERT_EQ(harness::Windows().size(), 5u);
+    EXPECT_NE(harness::FindWindow("Archiwum faktur VAT", 1), nullptr);
     EXPECT_NE(harness::FindWindow("Kalmeno 0.6.1 - Konfiguracja", 1), nullptr);
     EXPECT_FALSE(launcher->IsHidden()) << "the launcher stays open";
 }

@@ -2,12 +2,14 @@
 
 #include "core/Version.h"
 #include "data/DataIO.h"
+#include "data/DataSaver.h"
 #include "data/EditWindowFactory.h"
 #include "data/KodPocztowy.h"
 #include "data/Osoba.h"
 #include "data/StoreOperations.h"
 #include "data/Towar.h"
 #include "editor/FakturaWnd.h"
+#include "platform/BAlert.h"
 #include "platform/BMessage.h"
 #include "windows/ArchiwumDlg.h"
 #include "windows/ConfigDlg.h"
@@ -16,7 +18,9 @@
 #include "windows/TaskWindow.h"
 #include "windows/TowarDlg.h"
 
+#include <string>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -72,11 +76,26 @@ void ShowBrowser(KalmenoApp& app, DataBaseWindow*& reference, DataBase& store) {
 
 KalmenoApp::KalmenoApp()
     : BApplication(KALMENO_SIGNATURE), currentFaktura(nullptr), towaryWindow(nullptr),
-      kontrahenciWindow(nullptr), printSettings(nullptr) {
+      kontrahenciWindow(nullptr), printSettings(nullptr), folder(".kalmeno"),
+      ownsFolder(false), leaveAlone{false, false, false, false} {
     // An existing directory stays as it is; one that cannot be made shows later as files
     // that cannot be opened.
     mkdir(".kalmeno", 0777);
+    // Two copies on one folder would each write their own stores and configuration at exit,
+    // the last one silently throwing away what the other wrote, and both would hand out the
+    // same invoice numbers. A folder where no lock file can be made (read-only) runs
+    // unlocked: nothing can be written to it anyway.
+    if (!folder.Lock()) {
+        (new BAlert("Kalmeno", "Kalmeno jest już uruchomione w tym katalogu.", "OK", nullptr,
+                    nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT))
+            ->Go();
+        return;
+    }
+    ownsFolder = true;
     mkdir(".kalmeno/archiwum", 0777);
+    // What a save killed midway left; the rename that ends a save never happened, so the
+    // file it was meant for is whole in its previous version.
+    folder.RemoveLeftoverTemporaries();
 
     // Towar::GetEditWindow and Osoba::GetEditWindow make these dialogs from now on.
     SetTowarEditWindowMaker([](Towar* towar) -> BWindow* { return new TowarDlg(towar); });
@@ -85,25 +104,61 @@ KalmenoApp::KalmenoApp()
     towary.prototype = new Towar();
     kontrahenci.prototype = new Osoba();
     kodyPocztowe.prototype = new KodPocztowy();
+    for (const StoreFile& file : kStoreFiles)
+        (this->*file.store).link = &usuniete;
+    LoadFiles();
+}
+
+// A damaged file of the program's own kind (cut short, or not holding what it says) loads
+// what can be read; before the shut-down save overwrites it, a copy is kept beside it and the
+// user is told where. A missing or foreign file starts empty, as always, and silently.
+void KalmenoApp::LoadFiles() {
+    std::string damaged;
+    auto keep = [&](const char* path, int index) {
+        const std::string copy = DataFolder::KeepDamagedCopy(path);
+        if (!damaged.empty())
+            damaged += "\n\n";
+        if (!copy.empty()) {
+            damaged += std::string("Plik ") + path +
+                       " jest uszkodzony: wczytano z niego tylko to, co dało się odczytać. "
+                       "Jego kopię zachowano jako " +
+                       copy + ".";
+        } else {
+            leaveAlone[index] = true;
+            damaged += std::string("Plik ") + path +
+                       " jest uszkodzony, a jego kopii nie udało się zachować: program nie "
+                       "zapisze tego pliku przy zamknięciu.";
+        }
+    };
+    int index = 0;
     for (const StoreFile& file : kStoreFiles) {
         DataBase& store = this->*file.store;
-        store.link = &usuniete;
-        store.LoadFromFile(file.path, file.magic);
+        if (store.LoadFromFile(file.path, file.magic) == FileState::Damaged)
+            keep(file.path, index);
         store.title = file.title;
+        ++index;
     }
-    config.LoadFromFile();
+    if (config.Read(KLConfig::FileName) == FileState::Damaged)
+        keep(KLConfig::FileName, index);
 
     (new TaskWindow())->Show();
+    if (!damaged.empty())
+        (new BAlert("Kalmeno", damaged.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
+                    B_WARNING_ALERT))
+            ->Go(nullptr);
 }
 
 // The launcher saves before the application asks the other windows to close, and a window may
 // still write while it closes (a goods dialog applies its edits) or have typing of its own not
-// yet handled: so everything is saved once more here, when every window is gone. No window
-// thread is left to share the data with, so this, on the toolkit thread, takes no lock. Then
-// the members go in reverse order: the configuration, the three stores, and last the
-// removed-entries store with every entry moved into it, which windows may have used until now.
+// yet handled: so what changed since is saved once more here, when every window is gone. No
+// window thread is left to share the data with, so this, on the toolkit thread, takes no lock.
+// Then the members go in reverse order: the lock of the data folder, the configuration, the
+// three stores, and last the removed-entries store with every entry moved into it, which
+// windows may have used until now. A copy that found another one running on its folder writes
+// nothing.
 KalmenoApp::~KalmenoApp() {
-    WriteFiles();
+    if (ownsFolder)
+        WriteFiles();
     delete printSettings;
 }
 
@@ -112,11 +167,42 @@ bool KalmenoApp::SaveAllData() {
     return WriteFiles();
 }
 
+bool KalmenoApp::OwnsDataFolder() const {
+    return ownsFolder;
+}
+
+// Each file's bytes are made in memory and written only when they differ from what this run
+// wrote last; the first save writes every file. A file that failed is tried again next time.
 bool KalmenoApp::WriteFiles() {
+    if (!ownsFolder)
+        return false;
     bool saved = true;
-    for (const StoreFile& file : kStoreFiles)
-        saved = (this->*file.store).SaveToFile(file.path, file.magic, kStoreVersion) && saved;
-    return config.SaveToFile() && saved;
+    auto write = [&](int index, DataSaver& saver, unsigned magic, unsigned version,
+                     const char* path) {
+        if (leaveAlone[index])
+            return;
+        std::string bytes;
+        if (!saver.SaveToMemory(magic, version, bytes)) {
+            saved = false;
+            return;
+        }
+        if (!written[index].empty() && bytes == written[index])
+            return;
+        if (saver.SaveToFile(magic, version, path))
+            written[index] = std::move(bytes);
+        else
+            saved = false;
+    };
+    int index = 0;
+    for (const StoreFile& file : kStoreFiles) {
+        DataSaver saver;
+        (this->*file.store).SaveTo(saver);
+        write(index++, saver, file.magic, kStoreVersion, file.path);
+    }
+    DataSaver saver;
+    config.SaveTo(saver);
+    write(index, saver, KLConfig::Magic, KLConfig::Version, KLConfig::FileName);
+    return saved;
 }
 
 void KalmenoApp::DodajTowarDoBazy(const Towar& goods) {

@@ -3,10 +3,12 @@
 #include "core/KLConfig.h"
 #include "core/KLString.h"
 #include "data/DataBase.h"
+#include "data/DataFolder.h"
 #include "platform/BApplication.h"
 #include "platform/BMessenger.h"
 
 #include <mutex>
+#include <string>
 
 class BMessage;
 class DataBaseWindow;
@@ -37,10 +39,15 @@ public:
     KalmenoApp(const KalmenoApp&) = delete;
     KalmenoApp& operator=(const KalmenoApp&) = delete;
 
-    // Writes the three stores and the configuration to their files, whole, whether anything
-    // changed or not; running it again writes the same files. True when all four were written.
-    // The launcher calls it when it closes; the destructor writes the files once more.
+    // Writes the three stores and the configuration to their files, whole. The first call
+    // writes every file; a later call (the launcher's close path runs twice, then the
+    // destructor's last save) writes only a file whose contents changed since. True when
+    // every file is on disk as it is in memory.
     bool SaveAllData();
+
+    // False when another copy of the program runs on this data folder: this copy told the
+    // user so, loaded nothing, opened no window and writes nothing; main ends it at once.
+    bool OwnsDataFolder() const;
 
     // What saving an invoice and the contractor dialog teach the stores, and the town lookup.
     void DodajTowarDoBazy(const Towar& goods);
@@ -81,6 +88,17 @@ public:
 private:
     // The shut-down save itself; the caller makes sure no other thread uses the data.
     bool WriteFiles();
+    // Start-up for the copy that holds the data folder: loads the stores and the
+    // configuration, keeping a copy of any damaged file and telling the user about it.
+    void LoadFiles();
+
+    DataFolder folder; // locked for the whole run
+    bool ownsFolder;
+    // Per file (the three stores, then the configuration): the bytes last written, so that a
+    // later save writes only what changed; and whether the file is left as it is (damaged,
+    // and no copy of it could be kept, so it is not overwritten).
+    std::string written[4];
+    bool leaveAlone[4];
 };
 
 // The application object of the running program.

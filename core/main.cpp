@@ -9,6 +9,10 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--ksef") == 0)
         return KsefCommand(argc - 2, argv + 2, stderr);
     KalmenoApp app;
+    // Another copy runs on this data folder: this one has told the user and ends, having
+    // written nothing.
+    if (!app.OwnsDataFolder())
+        return 1;
     app.Run();
     return 0;
 }

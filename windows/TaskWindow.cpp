@@ -68,7 +68,9 @@ void TaskWindow::MessageReceived(BMessage* message) {
 }
 
 // Runs twice after "Wyjście" (the button, then the application's quit request asking every
-// window); saving again writes the same files, and the second quit request is dropped.
+// window): the second save finds nothing changed and writes no file, and the second quit
+// request is dropped. Should a window refuse to close, "Wyjście" works again later: the save
+// then writes what changed meanwhile.
 bool TaskWindow::QuitRequested() {
     Kalmeno()->SaveAllData();
     be_app->PostMessage(B_QUIT_REQUESTED);

@@ -3,14 +3,18 @@
 
 #include "tests/windows/KalmenoRun.h"
 
+#include "data/DataSaver.h"
 #include "data/KodPocztowy.h"
 #include "data/Osoba.h"
 #include "data/Towar.h"
+#include "platform/BAlert.h"
 #include "platform/BButton.h"
 
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <cctype>
 #include <set>
 #include <vector>
 
@@ -71,6 +75,13 @@ time_t ModifiedAt(const std::string& path) {
 void MakeOld(const std::string& path) {
     const utimbuf longAgo{946684800, 946684800}; // 2000-01-01
     utime(path.c_str(), &longAgo);
+}
+
+std::set<std::string> DirectoryNames(const std::string& path) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 bool PressWyjscie(KalmenoRun& program) {
@@ -193,10 +204,9 @@ TEST_F(KalmenoAppTest, QuitWithoutAnyChangeRewritesAllFourFilesWithTheSameConten
         EXPECT_GT(ModifiedAt(files[i]), 946684800) << files[i] << " was not rewritten";
     }
     // The saves leave no temporary files behind.
-    int names = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(".kalmeno"))
-        ++names;
-    EXPECT_EQ(names, 5) << "four files and the archive directory";
+    EXPECT_EQ(DirectoryNames(".kalmeno"),
+              (std::set<std::string>{"archiwum", "config.dat", "kalmeno.lock", "kodypocztowe.dat",
+                                     "kontrahenci.dat", "towary.dat"}));
 }
 
 TEST_F(KalmenoAppTest, AStoreFileOfAnotherKindStartsEmptyAndIsOverwrittenAtQuit) {
@@ -367,6 +377,209 @@ TEST_F(KalmenoAppTest, StoreOperationsFromManyWindowThreadsAtOnceKeepNamesUnique
         EXPECT_EQ(names.size(), size_t(kNames)) << store->title.data;
     }
     EXPECT_EQ(app->config.fNum, 1 + kThreads * 5 * kNames);
+}
+
+} // namespace
+
+namespace {
+
+const std::vector<std::string> kDataFiles = {kGoodsFile, kContractorsFile, kPostalFile,
+                                             kConfigFile};
+
+bool Rewritten(const std::string& path) {
+    return ModifiedAt(path) > 946684800;
+}
+
+// The launcher's close path runs twice and the destructor saves once more: each file is
+// written by the first save only, and a later save writes just the file that changed since.
+TEST_F(KalmenoAppTest, ALaterSaveWritesOnlyTheFilesThatChangedSince) {
+    WriteSampleData();
+    KalmenoRun program;
+    KalmenoApp* app = program.app;
+    for (const std::string& file : kDataFiles)
+        MakeOld(file);
+    ASSERT_TRUE(app->SaveAllData());
+    for (const std::string& file : kDataFiles)
+        EXPECT_TRUE(Rewritten(file)) << file << ": the first save writes every file";
+
+    for (const std::string& file : kDataFiles)
+        MakeOld(file);
+    ASSERT_TRUE(app->SaveAllData());
+    for (const std::string& file : kDataFiles)
+        EXPECT_FALSE(Rewritten(file)) << file << " did not change";
+
+    {
+        DataGuard guard(app->dataLock);
+        app->config.fNum = 77;
+        dynamic_cast<Towar*>(app->towary.entries[1])->unit = "godz.";
+    }
+    ASSERT_TRUE(app->SaveAllData());
+    EXPECT_TRUE(Rewritten(kConfigFile));
+    EXPECT_TRUE(Rewritten(kGoodsFile));
+    EXPECT_FALSE(Rewritten(kContractorsFile));
+    EXPECT_FALSE(Rewritten(kPostalFile));
+
+    // A change and its undoing before the next save leave the file as written.
+    for (const std::string& file : kDataFiles)
+        MakeOld(file);
+    app->DodajKod("99-999", "Nowe Miasto");
+    {
+        DataGuard guard(app->dataLock);
+        app->kodyPocztowe.Remove(app->kodyPocztowe.entries[2]);
+    }
+    ASSERT_TRUE(PressWyjscie(program));
+    program.WaitEnded();
+    for (const std::string& file : kDataFiles)
+        EXPECT_FALSE(Rewritten(file)) << file;
+    KLConfig saved;
+    ASSERT_TRUE(saved.LoadFromFile(kConfigFile.c_str()));
+    EXPECT_EQ(saved.fNum, 77);
+    EXPECT_EQ(ReadFile(kGoodsFile),
+              StoreFile("DB_T", {kPapier, GoodsRecord("Usługa ksero", "0,30", "godz.", "zw")}));
+}
+
+// The copies kept of damaged files, by the name "<file>.uszkodzony-YYYYMMDD-HHMMSS".
+std::vector<std::string> DamagedCopiesOf(const std::string& file) {
+    std::vector<std::string> copies;
+    const std::string prefix = fs::path(file).filename().string() + ".uszkodzony-";
+    for (const auto& entry : fs::directory_iterator(".kalmeno")) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            copies.push_back(".kalmeno/" + name);
+    }
+    return copies;
+}
+
+bool IsStampedCopyName(const std::string& copy, const std::string& file) {
+    const std::string stamp = copy.substr(std::min(copy.size(), file.size() + 12));
+    if (copy.compare(0, file.size() + 12, file + ".uszkodzony-") != 0 || stamp.size() != 15 ||
+        stamp[8] != '-')
+        return false;
+    for (size_t i = 0; i < stamp.size(); ++i)
+        if (i != 8 && !std::isdigit(static_cast<unsigned char>(stamp[i])))
+            return false;
+    return true;
+}
+
+// A damaged file of the program's own kind loads what can be read; a copy of it, byte for
+// byte, is kept beside it before the shut-down save overwrites it, and an alert at start
+// names the file and the copy. A foreign file or a missing one behaves as before: no copy, no
+// alert.
+TEST_F(KalmenoAppTest, ADamagedOwnFileIsKeptAsACopyAndTheUserIsTold) {
+    const std::string goods = StoreFile("DB_T", {kPapier, kUsluga});
+    const std::string config = ConfigFile(SampleConfig());
+    const struct {
+        const char* what;
+        std::string file;
+        std::string bytes;
+        bool damaged;
+        int fNum; // the next invoice number the program starts with
+    } cases[] = {
+        {"goods store cut short", kGoodsFile, goods.substr(0, goods.size() - 5), true, 12},
+        {"goods store with a count beyond its records", kGoodsFile,
+         StoreFile("DB_T", {kPapier}).replace(12, 4, Word(9)), true, 12},
+        {"contractor store cut inside its header", kContractorsFile, "DB_K" + Word(1), true, 12},
+        {"configuration with an unknown item", kConfigFile,
+         DataFile("conf", 1, Code("fNum") + Word(40) + Code("xxxx")), true, 40},
+        {"configuration of another version", kConfigFile,
+         DataFile("conf", 2, Code("fNum") + Word(40)), true, 1},
+        {"goods file of another kind", kGoodsFile, StoreFile("DB_K", {kKowalski}), false, 12},
+        {"postal-code file too short to tell", kPostalFile, "DB", false, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchWorkingDirectory fresh;
+        WriteSampleData();
+        WriteFile(c.file, c.bytes);
+
+        KalmenoRun program;
+        BAlert* alert = harness::FindAlert("Kalmeno");
+        const std::vector<std::string> copies = DamagedCopiesOf(c.file);
+        if (c.damaged) {
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_TRUE(IsStampedCopyName(copies[0], c.file)) << copies[0];
+            EXPECT_EQ(ReadFile(copies[0]), c.bytes);
+            ASSERT_NE(alert, nullptr);
+            const std::string text = harness::AlertText(alert);
+            EXPECT_NE(text.find(c.file), std::string::npos) << text;
+            EXPECT_NE(text.find(copies[0]), std::string::npos) << text;
+            EXPECT_NE(text.find("uszkodzony"), std::string::npos) << text;
+            ASSERT_TRUE(harness::PressButton(alert, "OK"));
+            harness::WaitIdle();
+        } else {
+            EXPECT_TRUE(copies.empty());
+            EXPECT_EQ(alert, nullptr);
+        }
+        {
+            DataGuard guard(program.app->dataLock);
+            EXPECT_EQ(program.app->config.fNum, c.fNum) << "what was read before the damage";
+        }
+        ASSERT_TRUE(PressWyjscie(program));
+        program.WaitEnded();
+        // The file itself was rewritten from memory; the copy stays as it was.
+        EXPECT_NE(ReadFile(c.file), c.bytes);
+        for (const std::string& copy : DamagedCopiesOf(c.file))
+            EXPECT_EQ(ReadFile(copy), c.bytes);
+    }
+}
+
+TEST_F(KalmenoAppTest, WhatTheDamagedGoodsStoreHeldIsLoadedAndSavedAgain) {
+    WriteSampleData();
+    const std::string goods = StoreFile("DB_T", {kPapier, kUsluga});
+    // The body ends inside the VAT rate of the second record.
+    const std::string records = kPapier + kUsluga;
+    WriteFile(kGoodsFile, DataFile("DB_T", 1, Word(2) + records.substr(0, records.size() - 5)));
+    KalmenoRun program;
+    {
+        DataGuard guard(program.app->dataLock);
+        ASSERT_EQ(program.app->towary.count, 2);
+    }
+    BAlert* alert = harness::FindAlert("Kalmeno");
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(harness::PressButton(alert, "OK"));
+    ASSERT_TRUE(PressWyjscie(program));
+    program.WaitEnded();
+    EXPECT_EQ(ReadFile(kGoodsFile),
+              StoreFile("DB_T", {kPapier, GoodsRecord("Usługa ksero", "0,30", "szt.", "")}))
+        << "both entries survive with what was read of them";
+    const std::vector<std::string> copies = DamagedCopiesOf(kGoodsFile);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadFile(copies[0]).size(), goods.size() - 5);
+}
+
+// A save killed midway leaves its temporary file ("<file>.tmp" and six hexadecimal digits)
+// and the previous file whole. The next start removes such files of the program's own files
+// and of invoice files, and nothing else.
+TEST_F(KalmenoAppTest, LeftoverTemporariesOfKilledSavesAreRemovedAtStart) {
+    WriteSampleData();
+    fs::create_directory(".kalmeno/archiwum");
+    const std::vector<std::string> leftovers = {
+        DataSaver::TemporaryName(kGoodsFile, 0x1a2b3c),
+        DataSaver::TemporaryName(kConfigFile, 0),
+        DataSaver::TemporaryName(kPostalFile, 0xffffff),
+        DataSaver::TemporaryName(".kalmeno/archiwum/fvat_00012_2026.fvt", 0x00ff12),
+    };
+    const std::vector<std::string> others = {
+        ".kalmeno/towary.dat.tmp1a2b3",   // one digit short
+        ".kalmeno/towary.dat.tmp1A2B3C",  // not the saver's digits
+        ".kalmeno/notatki.txt.tmp123456", // not a file of the program
+        ".kalmeno/towary.dat.uszkodzony-20260101-120000",
+        ".kalmeno/archiwum/fvat_00012_2026.fvt", // the invoice itself
+        ".kalmeno/archiwum/faktura.fvt.tmp123456",
+        ".kalmeno/archiwum/fvat_00013_2026.fvt.tmp12345g",
+    };
+    for (const std::string& name : leftovers)
+        WriteFile(name, "half a save");
+    for (const std::string& name : others)
+        WriteFile(name, "keep");
+
+    KalmenoRun program;
+    for (const std::string& name : leftovers)
+        EXPECT_FALSE(fs::exists(name)) << name;
+    for (const std::string& name : others)
+        EXPECT_EQ(ReadFile(name), "keep") << name;
+    DataGuard guard(program.app->dataLock);
+    EXPECT_EQ(program.app->towary.count, 2) << "the files themselves load as usual";
 }
 
 } // namespace

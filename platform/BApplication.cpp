@@ -52,6 +52,7 @@ void BApplication::Run() {
     platform::ToolkitLock lock;
     fRunning = true;
     fQuitAccepted = false;
+    fQuitInProgress = false;
     SetRunning(true);
     Fl::add_check(ToolkitCheck, this);
     ServeToolkitThread();
@@ -72,12 +73,19 @@ void BApplication::Run() {
 void BApplication::ReadyToRun() {}
 
 void BApplication::ServeToolkitThread() {
-    platform::ToolkitAwake();
-    platform::DrainToolkitRequests();
-    while (std::unique_ptr<BMessage> message = TakeMessage())
-        Handle(std::move(message));
-    BWindow::UpdateActiveWindow();
-    BWindow::RaiseFloatingWindowsIfCovered();
+    // A wake that arrives while serving may be consumed by a nested event loop (a modal
+    // window, Fl::check in a request) before this pass ends; serving again until none
+    // arrived leaves no queued work without a wake.
+    do {
+        platform::ToolkitAwake();
+        platform::DrainToolkitRequests();
+        if (!InModalWait()) {
+            while (std::unique_ptr<BMessage> message = TakeMessage())
+                Handle(std::move(message));
+        }
+        BWindow::UpdateActiveWindow();
+        BWindow::RaiseFloatingWindowsIfCovered();
+    } while (platform::ToolkitWakePending());
 }
 
 bool BApplication::QuitRequested() {
@@ -102,6 +110,7 @@ void BApplication::DispatchMessage(BMessage* message) {
         fQuitting = false;
         // A window that refused keeps the application running.
         fQuitAccepted = fAllAgreed;
+        fQuitInProgress = fAllAgreed;
         return;
     }
     default:
@@ -111,6 +120,7 @@ void BApplication::DispatchMessage(BMessage* message) {
 }
 
 void BApplication::StartQuit() {
+    fQuitInProgress = true;
     fAllAgreed = true;
     fPendingReplies = 0;
     for (BWindow* window : platform::LooperRegistry::Windows()) {

@@ -2,6 +2,7 @@
 
 #include "platform/BLooper.h"
 
+#include <atomic>
 #include <string>
 
 class BWindow;
@@ -25,8 +26,12 @@ public:
     int32 CountWindows() const;
     BWindow* WindowAt(int32 index) const;
 
-    // The toolkit thread's regular work: requests, own messages, the active window.
+    // The toolkit thread's regular work: requests, own messages, the active window. Own
+    // messages wait while the toolkit thread runs a modal window (RunModal).
     void ServeToolkitThread();
+    // True from a quit request the application agreed to until a window refuses it; stays
+    // true once every window agreed. Any thread.
+    bool IsQuitting() const { return fQuitInProgress.load(); }
 
 private:
     void StartQuit();
@@ -37,6 +42,7 @@ private:
     bool fQuitAccepted = false;
     bool fAllAgreed = true;
     int fPendingReplies = 0;
+    std::atomic<bool> fQuitInProgress{false};
 };
 
 extern BApplication* be_app;

@@ -71,6 +71,9 @@ bool BControl::Invoke(const BMessage* message) {
         message = fMessage.get();
     if (message == nullptr)
         return false;
+    // The user's input into a window that waits for a modal window is dropped.
+    if (Window() != nullptr && Window()->RefusesInput())
+        return false;
     BMessage copy(*message);
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     copy.AddInt64("when", std::chrono::duration_cast<std::chrono::microseconds>(now).count());

@@ -57,7 +57,37 @@ bool BLooper::Enqueue(std::unique_ptr<BMessage> message) {
 
 bool BLooper::IsBusy() const {
     std::lock_guard<std::mutex> lock(fQueueMutex);
-    return fRunning && (fHandling || !fQueue.empty());
+    if (!fRunning)
+        return false;
+    if (fClosing)
+        return true;
+    return fModalWaits == 0 && (fHandling || !fQueue.empty());
+}
+
+void BLooper::EnterModalWait() {
+    {
+        std::lock_guard<std::mutex> lock(fQueueMutex);
+        ++fModalWaits;
+    }
+    platform::NotifyIdleChange();
+}
+
+void BLooper::LeaveModalWait() {
+    {
+        std::lock_guard<std::mutex> lock(fQueueMutex);
+        --fModalWaits;
+    }
+    platform::NotifyIdleChange();
+}
+
+bool BLooper::InModalWait() const {
+    std::lock_guard<std::mutex> lock(fQueueMutex);
+    return fModalWaits > 0;
+}
+
+void BLooper::MarkClosing() {
+    std::lock_guard<std::mutex> lock(fQueueMutex);
+    fClosing = true;
 }
 
 std::unique_ptr<BMessage> BLooper::NextMessage() {

@@ -36,8 +36,15 @@ public:
     // Used by the registry, under its lock: queue a message the looper takes ownership of.
     // Returns false when the looper no longer accepts messages.
     bool Enqueue(std::unique_ptr<BMessage> message);
-    // True while messages wait or one is being handled (and the looper is running).
+    // True while messages wait or one is being handled (and the looper is running), and
+    // from the moment the looper was marked closing until it stops running. A looper whose
+    // thread waits for a modal window (RunModal) counts as idle: its messages wait for the
+    // user's answer, not for work in hand.
     bool IsBusy() const;
+    // The looper's thread waits for a modal window; counted, so waits may nest.
+    void EnterModalWait();
+    void LeaveModalWait();
+    bool InModalWait() const;
 
 protected:
     // Waits for the next message; null once the looper stops accepting and its queue is empty.
@@ -48,6 +55,8 @@ protected:
     void Handle(std::unique_ptr<BMessage> message);
     // Marks the looper as running (its messages count for idleness from now on).
     void SetRunning(bool running);
+    // The looper closes once the message in hand is done: from now on it is not idle.
+    void MarkClosing();
     // Stops accepting messages; returns the ones still queued.
     std::deque<std::unique_ptr<BMessage>> StopAccepting();
     // The application's queue is served by the toolkit thread, which must be woken.
@@ -61,6 +70,8 @@ private:
     bool fAccepting = true;
     bool fRunning = false;
     bool fHandling = false;
+    bool fClosing = false;
+    int fModalWaits = 0;
     bool fWakesToolkit = false;
     BMessage* fCurrentMessage = nullptr;
 };

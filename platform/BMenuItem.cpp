@@ -98,13 +98,16 @@ bool BMenuItem::Invoke() {
     copy.AddInt64("when", std::chrono::duration_cast<std::chrono::microseconds>(now).count());
     copy.AddPointer("source", this);
     copy.AddInt32("index", fMenu ? fMenu->IndexOf(this) : -1);
-    if (fHasTarget)
-        return fTarget.PostMessage(&copy);
-    // Without a target the message goes to the window of the outermost menu.
     BMenu* top = fMenu;
     while (top != nullptr && top->Superitem() != nullptr && top->Superitem()->Menu() != nullptr)
         top = top->Superitem()->Menu();
     BWindow* window = top ? top->Window() : nullptr;
+    // A shortcut or a menu of a window that waits for a modal window does nothing.
+    if (window != nullptr && window->RefusesInput())
+        return false;
+    if (fHasTarget)
+        return fTarget.PostMessage(&copy);
+    // Without a target the message goes to the window of the outermost menu.
     return window != nullptr && window->PostMessage(&copy);
 }
 

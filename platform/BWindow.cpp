@@ -4,6 +4,7 @@
 #include "platform/BScrollBar.h"
 #include "platform/BView.h"
 #include "platform/LooperRegistry.h"
+#include "platform/ModalWindows.h"
 #include "platform/PlatformMessages.h"
 #include "platform/Toolkit.h"
 #include "platform/ViewGroup.h"
@@ -27,6 +28,8 @@ namespace {
 
 // Token of the active window; read and written on the toolkit thread under the lock.
 int32 gActiveToken = 0;
+
+thread_local BWindow* tWindowOfThread = nullptr;
 
 int Pixel(float v) {
     return int(std::floor(v + 0.5f));
@@ -190,6 +193,7 @@ void BWindow::Show() {
         fNative->show();
         ApplyWindowHints();
         ActivateNative();
+        platform::ModalWindowShown(this);
     });
 }
 
@@ -202,6 +206,7 @@ void BWindow::Hide() {
     RunOnToolkit([this] {
         if (gActiveToken == Token())
             gActiveToken = 0;
+        platform::ReleaseBlocksOf(Token());
         fNative->hide();
     });
 }
@@ -213,6 +218,8 @@ bool BWindow::IsHidden() const {
 
 void BWindow::Quit() {
     if (IsLooperThread()) {
+        // Not idle from here on, though the message in hand may end before Close() begins.
+        MarkClosing();
         fQuitting = true;
         return;
     }
@@ -226,8 +233,17 @@ void BWindow::Quit() {
     PostMessage(platform::kMsgQuitNow);
 }
 
+bool BWindow::RefusesInput() const {
+    return platform::IsToolkitThread() && fNative != nullptr && fNative->IsBlocked();
+}
+
+BWindow* BWindow::OfThisThread() {
+    return tWindowOfThread;
+}
+
 void BWindow::Run() {
     fThreadId = std::this_thread::get_id();
+    tWindowOfThread = this;
     while (!fQuitting) {
         std::unique_ptr<BMessage> message = NextMessage();
         if (!message)
@@ -251,10 +267,15 @@ void BWindow::Close() {
     RunOnToolkit([this] {
         if (gActiveToken == Token())
             gActiveToken = 0;
+        platform::ReleaseBlocksOf(Token());
         fNative->hide();
     });
     SetRunning(false);
+    std::function<void()> notice = std::move(fClosedNotice);
     delete this;
+    tWindowOfThread = nullptr;
+    if (notice)
+        notice();
     platform::LooperRegistry::WindowThreadFinished();
 }
 

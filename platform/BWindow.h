@@ -5,6 +5,7 @@
 #include "platform/InterfaceDefs.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -74,8 +75,13 @@ public:
 
     bool IsLooperThread() const override;
     bool HasThread() const { return fThreadStarted.load(); }
+    // The window whose thread is the calling thread, or null.
+    static BWindow* OfThisThread();
 
     // --- Platform internals. ---
+    // Runs on the window's thread once the window has closed and freed itself (RunModal
+    // waits on it). Set before the window is shown.
+    void SetClosedNotice(std::function<void()> notice) { fClosedNotice = std::move(notice); }
     platform::WindowWidget* NativeWindow() const { return fNative; }
     BView* TopView() const { return fTop; }
     void ScheduleDraw(BView* view);
@@ -84,6 +90,9 @@ public:
     void AddScrollBar(BScrollBar* bar);
     void RemoveScrollBar(BScrollBar* bar);
     void ScrollBarMoved();
+    // True on the toolkit thread while the window waits for a modal window: native input
+    // must not become messages then.
+    bool RefusesInput() const;
     // Toolkit thread, under the lock:
     void NativeResized(int x, int y, int w, int h);
     void NavigateFocus(bool backward);
@@ -117,6 +126,7 @@ private:
     std::atomic<std::thread::id> fThreadId{};
     bool fQuitting = false;
     int fHideCount = 1;
+    std::function<void()> fClosedNotice;
 
     std::mutex fEventMutex;
     std::vector<BView*> fDrawQueue;

@@ -11,6 +11,13 @@ using int16 = std::int16_t;
 using uint64 = std::uint64_t;
 using int64 = std::int64_t;
 
+// Result of operations in the platform's manner: B_OK, or a negative error code.
+using status_t = int32;
+constexpr status_t B_OK = 0;
+constexpr status_t B_ERROR = -1;
+constexpr status_t B_BAD_VALUE = -2;
+constexpr status_t B_CANCELED = -3;
+
 // Builds a four-character message code, e.g. MakeCode('_', 'Q', 'R', 'Q').
 constexpr uint32 MakeCode(char a, char b, char c, char d) {
     return (uint32(uint8(a)) << 24) | (uint32(uint8(b)) << 16) | (uint32(uint8(c)) << 8) |

@@ -67,6 +67,15 @@ std::vector<BWindow*> Windows() {
     return windows;
 }
 
+std::vector<int32> WindowTokens() {
+    std::vector<int32> tokens;
+    std::lock_guard<std::mutex> lock(gMutex);
+    for (auto& [token, entry] : gLoopers)
+        if (entry.window != nullptr)
+            tokens.push_back(token);
+    return tokens;
+}
+
 bool AllIdle() {
     {
         std::lock_guard<std::mutex> lock(gThreadMutex);

@@ -24,6 +24,8 @@ bool Post(int32 token, const BMessage& message);
 bool IsAlive(int32 token);
 // Windows that have not started closing, in creation order.
 std::vector<BWindow*> Windows();
+// Their tokens: safe to hold while the windows close on their own threads.
+std::vector<int32> WindowTokens();
 // True when no looper has work queued or in hand and no window is closing.
 bool AllIdle();
 

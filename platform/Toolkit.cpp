@@ -85,15 +85,24 @@ void RunOnToolkit(const std::function<void()>& fn) {
         doneChanged.notify_all();
     });
     // Wait with FLTK's lock released entirely, or the toolkit thread could never run fn.
+    const int depth = ReleaseToolkitLock();
+    {
+        std::unique_lock<std::mutex> lock(doneMutex);
+        doneChanged.wait(lock, [&] { return done; });
+    }
+    RetakeToolkitLock(depth);
+}
+
+int ReleaseToolkitLock() {
     const int depth = tLockDepth;
     if (depth > 0) {
         tLockDepth = 0;
         Fl::unlock();
     }
-    {
-        std::unique_lock<std::mutex> lock(doneMutex);
-        doneChanged.wait(lock, [&] { return done; });
-    }
+    return depth;
+}
+
+void RetakeToolkitLock(int depth) {
     if (depth > 0) {
         Fl::lock();
         tLockDepth = depth;
@@ -139,6 +148,10 @@ void WakeToolkit() {
 
 void ToolkitAwake() {
     gWakePending = false;
+}
+
+bool ToolkitWakePending() {
+    return gWakePending.load();
 }
 
 void NoteActivity() {

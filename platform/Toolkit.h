@@ -39,8 +39,17 @@ void PostToToolkit(std::function<void()> fn);
 void DrainToolkitRequests();
 // Wakes the toolkit thread (coalesced; never blocks).
 void WakeToolkit();
-// Clears the coalescing flag of WakeToolkit; the toolkit thread calls it before it waits.
+// Clears the coalescing flag of WakeToolkit; the toolkit thread calls it before it serves.
 void ToolkitAwake();
+// True when a wake was asked for since the last ToolkitAwake(). The toolkit thread serves
+// again while this holds after serving: a nested event loop inside the serving may have
+// consumed that wake, and a request queued with no wake left would wait for ever.
+bool ToolkitWakePending();
+
+// Releases FLTK's lock completely on this thread (for a wait) and returns the depth held;
+// RetakeToolkitLock(depth) restores it.
+int ReleaseToolkitLock();
+void RetakeToolkitLock(int depth);
 
 // Activity and idleness, for tests that wait until nothing is left to do.
 // Every posted message and every toolkit request counts as activity.

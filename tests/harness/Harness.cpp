@@ -1,5 +1,7 @@
 #include "tests/harness/Harness.h"
 
+#include "platform/BAlert.h"
+#include "platform/BButton.h"
 #include "platform/BControl.h"
 #include "platform/BListItem.h"
 #include "platform/BListView.h"
@@ -171,6 +173,21 @@ BMenuItem* ItemByLabel(BMenu* menu, const std::string& label) {
     return nullptr;
 }
 
+void CollectButtons(BView* view, std::vector<BButton*>& out) {
+    if (auto* button = dynamic_cast<BButton*>(view))
+        out.push_back(button);
+    for (int32 i = 0; i < view->CountChildren(); ++i)
+        CollectButtons(view->ChildAt(i), out);
+}
+
+std::vector<BButton*> ButtonsOf(BWindow* window) {
+    std::vector<BButton*> buttons;
+    platform::ToolkitLock lock;
+    if (window != nullptr)
+        CollectButtons(window->TopView(), buttons);
+    return buttons;
+}
+
 } // namespace
 
 BApplication* StartApplication(const std::function<BApplication*()>& factory) {
@@ -263,6 +280,14 @@ BWindow* FindWindow(const std::string& title, int index) {
     for (BWindow* window : Windows())
         if (window->Title() == title && index-- == 0)
             return window;
+    return nullptr;
+}
+
+BAlert* FindAlert(const std::string& title) {
+    for (BWindow* window : Windows())
+        if (auto* alert = dynamic_cast<BAlert*>(window);
+            alert != nullptr && alert->Title() == title)
+            return alert;
     return nullptr;
 }
 
@@ -418,6 +443,13 @@ bool CloseBox(BWindow* window) {
     return done;
 }
 
+bool PressButton(BWindow* window, const std::string& label) {
+    for (BButton* button : ButtonsOf(window))
+        if (label == button->Label() && button->IsEnabled())
+            return Click(button);
+    return false;
+}
+
 bool Activate(BWindow* window) {
     if (!Shown(window))
         return false;
@@ -524,6 +556,27 @@ std::vector<std::string> MenuLabels(BWindow* window, const std::string& menu) {
     for (int32 i = 0; target != nullptr && i < target->CountItems(); ++i)
         labels.emplace_back(target->ItemAt(i)->Label());
     return labels;
+}
+
+std::string AlertText(BWindow* window) {
+    auto* alert = dynamic_cast<BAlert*>(window);
+    return alert ? alert->Text() : "";
+}
+
+std::vector<std::string> ButtonLabels(BWindow* window) {
+    std::vector<std::string> labels;
+    for (BButton* button : ButtonsOf(window))
+        labels.emplace_back(button->Label());
+    return labels;
+}
+
+bool IsBlocked(BWindow* window) {
+    bool blocked = false;
+    OnToolkit([&] {
+        if (window != nullptr && window->NativeWindow() != nullptr)
+            blocked = window->NativeWindow()->IsBlocked();
+    });
+    return blocked;
 }
 
 std::optional<DrawnText> Drawing::FindText(const std::string& text) const {

@@ -4,6 +4,15 @@
 // loop runs on a thread of its own, input goes through FLTK's real event dispatch on that
 // thread, and WaitIdle() returns once every window thread and the toolkit thread have
 // nothing left to do. Read state only after WaitIdle().
+//
+// Dialogs and alerts: a window thread that waits for a modal window (platform::RunModal,
+// BAlert::Go()) counts as idle, so a test can open one and answer it:
+//     harness::Click(button);                // the window's thread calls BAlert::Go()
+//     ASSERT_TRUE(harness::WaitIdle());
+//     BWindow* alert = harness::FindWindow("Błąd");
+//     EXPECT_EQ(harness::AlertText(alert), "...");
+//     ASSERT_TRUE(harness::PressButton(alert, "OK"));
+//     ASSERT_TRUE(harness::WaitIdle());      // Go() has returned and the window went on
 
 #include "platform/BApplication.h"
 #include "platform/BRect.h"
@@ -14,6 +23,8 @@
 #include <string>
 #include <vector>
 
+class BAlert;
+class BButton;
 class BControl;
 class BListView;
 class BScrollBar;
@@ -58,6 +69,8 @@ void OnToolkit(const std::function<void()>& fn);
 std::vector<BWindow*> Windows();
 // The index-th open window with the title, or null.
 BWindow* FindWindow(const std::string& title, int index = 0);
+// The open alert (BAlert) with the title, or null.
+BAlert* FindAlert(const std::string& title);
 BView* FindView(BWindow* window, const char* name);
 template <typename T> T* Find(BWindow* window, const char* name) {
     return dynamic_cast<T*>(FindView(window, name));
@@ -82,6 +95,9 @@ bool ClickListRow(BListView* list, int32 index, int clicks = 1);
 // Chooses a menu item by its labels from the menu bar down, e.g. {"Plik", "Zamknij"}.
 bool PickMenuItem(BWindow* window, const std::vector<std::string>& path);
 bool CloseBox(BWindow* window);
+// Clicks the window's first enabled button (BButton) with the label, through FLTK's event
+// path like Click; false when the window has no such button or is not shown.
+bool PressButton(BWindow* window, const std::string& label);
 bool Activate(BWindow* window);
 // Resizes the window's content as the window manager does (pixels).
 bool ResizeByUser(BWindow* window, int width, int height);
@@ -100,6 +116,12 @@ int32 Selection(BListView* list);
 BView* Focus(BWindow* window);
 bool IsActive(BWindow* window);
 std::vector<std::string> MenuLabels(BWindow* window, const std::string& menu);
+// The text of an alert ("" for another window).
+std::string AlertText(BWindow* window);
+// Labels of the window's buttons, depth first in the order they were added.
+std::vector<std::string> ButtonLabels(BWindow* window);
+// True while the window waits for a modal window and takes no input.
+bool IsBlocked(BWindow* window);
 
 // What a view's last Draw drew, laid out in the screen font (baselines in view coordinates).
 struct DrawnText {

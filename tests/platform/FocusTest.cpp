@@ -8,7 +8,14 @@
 #include "platform/BScrollView.h"
 #include "platform/BTextControl.h"
 
+#include "platform/Toolkit.h"
+
 #include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+
+#include <functional>
+#include <future>
 
 namespace {
 
@@ -81,6 +88,61 @@ TEST(FocusTest, AWindowGivesTheFocusBackWhereItWasWhenActivatedAgain) {
     EXPECT_EQ(harness::Text(fieldB), "y");
     EXPECT_TRUE(harness::IsActive(a));
     harness::CloseAllWindows();
+}
+
+// Toolkit requests are served either right after the event loop woke for them or, when the
+// toolkit thread was busy as they came, from the loop's check at its next turn; from there,
+// a nested Fl::check does not serve again. Types the text in a request served the second
+// way: a zero timeout (run before the checks) queues it.
+std::function<void()> gQueuedFromTimeout;
+void TypeServedFromTheLoopsCheck(BTextControl* field, const std::string& text) {
+    std::promise<void> typed;
+    harness::OnToolkit([&] {
+        gQueuedFromTimeout = [&] {
+            EXPECT_TRUE(harness::Type(field, text));
+            typed.set_value();
+        };
+        Fl::add_timeout(0.0, [](void*) { platform::PostToToolkit(std::move(gQueuedFromTimeout)); });
+    });
+    typed.get_future().wait();
+}
+
+// Clicking into the field of a window never typed into activates that window; X then reports
+// the focus leaving the old window and entering the new one, which FLTK handles only at the
+// next key (each key first takes what X has sent). The first keys must still reach the field,
+// whichever window was active, whether the field was ever focused before, and however the
+// request that types was served.
+TEST(FocusTest, KeysTypedRightAfterAClickIntoAnInactiveWindowReachTheField) {
+    harness::StartApplication();
+    for (bool fromCheck : {false, true}) {
+        SCOPED_TRACE(fromCheck ? "served from the loop's check" : "served at once");
+        std::vector<RecordingWindow*> windows;
+        std::vector<BTextControl*> fields;
+        for (int i = 0; i < 3; ++i) {
+            const std::string title = "Okno " + std::to_string(i);
+            auto* window = new RecordingWindow(BRect(50 + 260 * i, 100, 290 + 260 * i, 200),
+                                               title.c_str(), std::make_shared<WindowLog>());
+            auto* field = new BTextControl(BRect(5, 5, 230, 25), "pole", "Pole", "", nullptr);
+            window->AddChild(field);
+            window->Show();
+            windows.push_back(window);
+            fields.push_back(field);
+        }
+        ASSERT_TRUE(harness::WaitIdle());
+        std::vector<std::string> expected(3);
+        // From each window into each other one, the first time and again.
+        for (int i : {0, 1, 2, 0, 2, 1, 0}) {
+            if (fromCheck)
+                TypeServedFromTheLoopsCheck(fields[size_t(i)], "ąb");
+            else
+                ASSERT_TRUE(harness::Type(fields[size_t(i)], "ąb"));
+            expected[size_t(i)] += "ąb";
+            ASSERT_TRUE(harness::WaitIdle());
+            EXPECT_EQ(harness::Text(fields[size_t(i)]), expected[size_t(i)]) << "window " << i;
+            EXPECT_TRUE(harness::IsActive(windows[size_t(i)]));
+        }
+        harness::CloseAllWindows();
+    }
 }
 
 } // namespace

@@ -120,8 +120,8 @@ void KalmenoApp::LoadFiles() {
             damaged += "\n\n";
         if (!copy.empty()) {
             damaged += std::string("Plik ") + path +
-                       " jest uszkodzony: wczytano z niego tylko to, co dało się odczytać. "
-                       "Jego kopię zachowano jako " +
+                       " jest uszkodzony i nie dał się wczytać w całości. Jego kopię zachowano "
+                       "jako " +
                        copy + ".";
         } else {
             leaveAlone[index] = true;

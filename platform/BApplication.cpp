@@ -79,7 +79,7 @@ void BApplication::ServeToolkitThread() {
     do {
         platform::ToolkitAwake();
         platform::DrainToolkitRequests();
-        if (!InModalWait()) {
+        if (platform::ModalLoopDepth() == 0) {
             while (std::unique_ptr<BMessage> message = TakeMessage())
                 Handle(std::move(message));
         }

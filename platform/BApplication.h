@@ -27,7 +27,7 @@ public:
     BWindow* WindowAt(int32 index) const;
 
     // The toolkit thread's regular work: requests, own messages, the active window. Own
-    // messages wait while the toolkit thread runs a modal window (RunModal).
+    // messages wait while the toolkit thread runs a modal loop (RunModal).
     void ServeToolkitThread();
     // True from a quit request the application agreed to until a window refuses it; stays
     // true once every window agreed. Any thread.

@@ -72,6 +72,7 @@ bool RunModal(BWindow* dialog) {
 
     if (IsToolkitThread()) {
         ToolkitLock lock;
+        EnterModalLoop();
         dialog->Show();
         state->WaitIdly(be_app);
         while (!state->IsClosed()) {
@@ -80,6 +81,7 @@ bool RunModal(BWindow* dialog) {
             Fl::wait(1e20);
             be_app->ServeToolkitThread();
         }
+        LeaveModalLoop();
         return !ApplicationQuitting();
     }
 

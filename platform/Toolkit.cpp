@@ -154,6 +154,22 @@ bool ToolkitWakePending() {
     return gWakePending.load();
 }
 
+namespace {
+int gModalLoops = 0; // toolkit thread only
+} // namespace
+
+int ModalLoopDepth() {
+    return gModalLoops;
+}
+
+void EnterModalLoop() {
+    ++gModalLoops;
+}
+
+void LeaveModalLoop() {
+    --gModalLoops;
+}
+
 void NoteActivity() {
     ++gActivity;
 }

@@ -46,6 +46,12 @@ void ToolkitAwake();
 // consumed that wake, and a request queued with no wake left would wait for ever.
 bool ToolkitWakePending();
 
+// Nested modal loops the toolkit thread runs now (RunModal); the application's own messages
+// wait while there is one.
+int ModalLoopDepth();
+void EnterModalLoop();
+void LeaveModalLoop();
+
 // Releases FLTK's lock completely on this thread (for a wait) and returns the depth held;
 // RetakeToolkitLock(depth) restores it.
 int ReleaseToolkitLock();

@@ -78,29 +78,9 @@ TEST(ModalStartupTest, AlertsRunOnTheApplicationThreadBeforeAndDuringItsLoop) {
     ASSERT_TRUE(harness::WaitIdle());
     EXPECT_EQ(app->handled, 0);
     ASSERT_NE(harness::FindAlert("Pytanie"), nullptr);
-    std::string geo;
-    harness::OnToolkit([&] {
-        BAlert* a = harness::FindAlert("Pytanie");
-        Fl_Widget* b = a->ButtonAt(1)->FocusWidget();
-        geo = std::to_string(b->x()) + "," + std::to_string(b->y()) + " " + std::to_string(b->w()) +
-              "x" + std::to_string(b->h()) + " win " + std::to_string(a->NativeWindow()->w()) +
-              "x" + std::to_string(a->NativeWindow()->h()) + " grab " +
-              std::to_string(Fl::grab() != nullptr) + " pushed " +
-              std::to_string(Fl::pushed() != nullptr) + " belowmouse " +
-              std::to_string(Fl::belowmouse() != nullptr) + " modal " +
-              std::to_string(Fl::modal() != nullptr) + " shown " +
-              std::to_string(a->NativeWindow()->shown()) +
-              std::to_string(a->NativeWindow()->visible()) + " active " +
-              std::to_string(b->active_r());
-    });
     ASSERT_TRUE(harness::PressButton(harness::FindAlert("Pytanie"), "Tak"));
     ASSERT_TRUE(harness::WaitIdle());
-    EXPECT_EQ(answer, 1) << geo << (harness::FindAlert("Pytanie") ? "alert open" : "no alert")
-                         << " blocked="
-                         << (harness::FindAlert("Pytanie")
-                                 ? harness::IsBlocked(harness::FindAlert("Pytanie"))
-                                 : 0)
-                         << " modal=" << app->InModalWait();
+    EXPECT_EQ(answer, 1);
     EXPECT_EQ(app->handled, 1) << "the second request waits in turn";
     ASSERT_TRUE(harness::Enter(harness::FindAlert("Pytanie")));
     ASSERT_TRUE(harness::WaitIdle());

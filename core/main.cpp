@@ -1,10 +1,14 @@
 #include "core/KalmenoApp.h"
 #include "ksef/KsefCommand.h"
+#include "print/FakturaPdfExport.h"
 
 #include <cstring>
 
 // Everything the program needs is in ./.kalmeno.
 int main(int argc, char** argv) {
+    // The printed pages of an invoice file as PDF: no window, no display, no data directory.
+    if (argc > 1 && std::strcmp(argv[1], "--pdf") == 0)
+        return RunPdfExport(argc, argv);
     // The KSeF document of an archived invoice: no window, no display, no data directory.
     if (argc > 1 && std::strcmp(argv[1], "--ksef") == 0)
         return KsefCommand(argc - 2, argv + 2, stderr);

@@ -1,5 +1,72 @@
+// Printing the invoice: save it, ask for the page set-up at the first print of the run and
+// for the job every time, then draw its pages onto the job.
+
 #include "editor/FakturaView.h"
 
-void FakturaView::Print(int) {
-    Save();
+#include "core/KalmenoApp.h"
+#include "platform/BMessage.h"
+#include "platform/BPrintJob.h"
+#include "print/FakturaPrintView.h"
+#include "print/FakturaPrinting.h"
+
+#include <mutex>
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+// A copy of the application's print settings, or null while there are none. The settings are
+// shared by every invoice window, so they are read and replaced only under the data lock,
+// and never held while a dialog is open.
+BMessage* CopyOfSettings(KalmenoApp* app) {
+    Guard guard(app->dataLock);
+    return app->printSettings ? new BMessage(*app->printSettings) : nullptr;
+}
+
+void ReplaceSettings(KalmenoApp* app, BMessage* settings) {
+    BMessage* old = nullptr;
+    {
+        Guard guard(app->dataLock);
+        old = app->printSettings;
+        app->printSettings = settings;
+    }
+    delete old;
+}
+
+} // namespace
+
+void FakturaView::Print(int variant) {
+    // The invoice is in the archive before anything is asked; a save that failed has told
+    // the user why, and an invoice not in the archive is not printed.
+    if (!Save())
+        return;
+
+    BPrintJob job("Faktura");
+    KLString fileName = invoice.number;
+    fileName.MakeFileName();
+    job.SetDocumentName(fileName.data);
+
+    FakturaPrintView* view = new FakturaPrintView(&invoice);
+    view->variant = variant;
+    AddChild(view);
+
+    BMessage* settings = CopyOfSettings(application);
+    bool configured = true;
+    if (settings == nullptr) {
+        configured = job.ConfigPage();
+        if (configured) {
+            ReplaceSettings(application, job.Settings());
+            settings = CopyOfSettings(application);
+        }
+    }
+    if (configured) {
+        job.SetSettings(settings);
+        if (job.ConfigJob()) {
+            ReplaceSettings(application, job.Settings());
+            PrintFakturaPages(job, *view);
+        }
+    }
+
+    RemoveChild(view);
+    delete view;
 }

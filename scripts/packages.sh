@@ -6,11 +6,13 @@ KALMENO_BUILD_PACKAGES=(
     libfltk1.3-dev libxft-dev libfontconfig1-dev libx11-dev
     fonts-dejavu-core
     libxml2-dev
+    libcairo2-dev libpango1.0-dev libcups2-dev fonts-dejavu-extra
 )
 KALMENO_TEST_PACKAGES=(
     libgtest-dev googletest libbenchmark-dev clang-format
     xvfb xauth xdotool openbox x11-utils x11-apps
     libxml2-utils
+    cups cups-client poppler-utils
 )
 
 # Installs the named packages that are not installed yet; installs nothing otherwise.

@@ -1,0 +1,20 @@
+#include "print/FakturaPrinting.h"
+
+#include "platform/BPrintJob.h"
+#include "print/FakturaPrintView.h"
+
+bool PrintFakturaPages(BPrintJob& job, FakturaPrintView& view) {
+    job.BeginJob();
+    if (!job.CanContinue())
+        return false;
+    const int pages = view.PageCount();
+    for (int k = 0; k < pages && job.CanContinue(); ++k) {
+        view.page = k;
+        job.DrawView(&view, BRect(0, 0, kPrintedWidth, kPrintedHeight), BPoint(0, 0));
+        job.SpoolPage();
+    }
+    view.page = 0;
+    if (!job.CanContinue())
+        return false;
+    return job.CommitJob();
+}

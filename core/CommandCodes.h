@@ -77,6 +77,8 @@ constexpr uint32 MSG_CFG_SWITCHES = 68;
 constexpr uint32 MSG_ID_NUMBER_EDITED = 69;
 // The invoice window's "Eksport do KSeF (XML)…".
 constexpr uint32 MSG_KSEF_EXPORT = 70;
+// An editable field of a line-item row changed (each keystroke); carries the row as "row".
+constexpr uint32 MSG_LINE_EDITED = 73;
 
 // "Usuń" of line-item row i sends MSG_REMOVE_LINE + i, for the rows 0 to 999.
 constexpr uint32 MSG_REMOVE_LINE = 1000;

@@ -38,6 +38,8 @@ public:
     void UsunTowar(int index);
     void ZarzadzajTowarami();
     void Recalculate();
+    // A keystroke in a field of that row (which may have been removed meanwhile).
+    void OnLineEdited(const void* row);
     int GetDataHeight();
     void SetupScrolls(int width, int height);
 

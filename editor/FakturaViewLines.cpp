@@ -100,6 +100,12 @@ void FakturaView::Recalculate() {
     Invalidate();
 }
 
+void FakturaView::OnLineEdited(const void* row) {
+    for (TowarRecordView* present : rows)
+        if (present != nullptr && present == row)
+            present->Edited();
+}
+
 int FakturaView::GetDataHeight() {
     const int height = 370 + 23 * invoice.lineCount + 20 * invoice.vatSumCount;
     return std::max(height, kMinPageHeight);

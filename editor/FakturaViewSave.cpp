@@ -3,6 +3,7 @@
 #include "editor/FakturaView.h"
 
 #include "core/KalmenoApp.h"
+#include "platform/BAlert.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +18,11 @@ std::string SameFileKey(const char* path) {
     std::error_code ignored;
     return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored)
         .string();
+}
+
+void Tell(const std::string& text) {
+    (new BAlert("Błąd", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))
+        ->Go();
 }
 
 } // namespace
@@ -46,10 +52,17 @@ bool FakturaView::WriteArchiveFile() {
         else
             written = invoice.SaveSelf();
     }
+    const std::string number = invoice.number.data;
     if (taken) {
+        Tell("Faktura nr " + number +
+             " jest już w archiwum. Ta faktura nie została zapisana, aby nie zastąpić tamtej. "
+             "Zmień numer faktury i zapisz ją ponownie.");
         return false;
     }
     if (!written) {
+        Tell("Nie udało się zapisać faktury nr " + number + " w archiwum (" + path.data +
+             "). Faktura pozostaje w oknie: sprawdź miejsce na dysku i prawo zapisu, potem "
+             "zapisz ją ponownie.");
         return false;
     }
     if (!own)

@@ -112,6 +112,12 @@ void FakturaWnd::MessageReceived(BMessage* message) {
     case MSG_FORM_CHANGED:
         form->GetDataFromControls();
         break;
+    case MSG_LINE_EDITED: {
+        void* row = nullptr;
+        if (message->FindPointer("row", &row))
+            form->OnLineEdited(row);
+        break;
+    }
     case MSG_NEW_INVOICE:
         application->ShowNewWindow(nullptr);
         break;

@@ -7,6 +7,7 @@
 #include "platform/BTextControl.h"
 
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -42,6 +43,9 @@ constexpr Heading kHeadings[] = {
     {565, "Wartość", "z podatkiem"},
 };
 
+// No figure has this many hundredths, so the first figure is always shown.
+constexpr long long kNothingShown = std::numeric_limits<long long>::min();
+
 } // namespace
 
 TowarRecordView::TowarRecordView(float top, const char* name, Sprzedaz* saleLine)
@@ -64,6 +68,13 @@ TowarRecordView::TowarRecordView(float top, const char* name, Sprzedaz* saleLine
     for (BTextControl* field : {lp, nazwa, ilosc, jednostka, cenaNetto, rabat, cenaNettoZRabatem,
                                 wartoscNetto, stawkaVat, vat, wartoscBrutto})
         AddChild(field);
+    for (BTextControl* field : {nazwa, ilosc, jednostka, cenaNetto, rabat, stawkaVat}) {
+        auto* edited = new BMessage(MSG_LINE_EDITED);
+        edited->AddPointer("row", this);
+        field->SetModificationMessage(edited);
+    }
+    fieldsRead = false;
+    shownNetValue = shownNetUnitPrice = shownVat = shownGross = kNothingShown;
 }
 
 void TowarRecordView::DrawHeader(BView* view, float baseline) {
@@ -104,23 +115,28 @@ void TowarRecordView::PutAllDataToControls() {
     stawkaVat->SetText(line->vatRateText.data);
     nazwa->SetText(line->name.data);
     jednostka->SetText(line->unit.data);
+    fieldsRead = false;
 }
 
-void TowarRecordView::ShowFigure(BTextControl* field, std::string& shown, const char* text) {
-    if (shown == text)
+void TowarRecordView::ShowFigure(BTextControl* field, long long& shown, const Waluta& figure) {
+    const long long hundredths = figure.Hundredths();
+    if (hundredths == shown)
         return;
-    shown = text;
-    field->SetText(text);
+    shown = hundredths;
+    field->SetText(figure.ToString(false).data);
 }
 
 void TowarRecordView::DataToControls() {
-    ShowFigure(wartoscNetto, shownNetValue, line->netValue.ToString(false).data);
-    ShowFigure(cenaNettoZRabatem, shownNetUnitPrice, line->netUnitPrice.ToString(false).data);
-    ShowFigure(vat, shownVat, line->vatAmount.ToString(false).data);
-    ShowFigure(wartoscBrutto, shownGross, line->grossValue.ToString(false).data);
+    ShowFigure(wartoscNetto, shownNetValue, line->netValue);
+    ShowFigure(cenaNettoZRabatem, shownNetUnitPrice, line->netUnitPrice);
+    ShowFigure(vat, shownVat, line->vatAmount);
+    ShowFigure(wartoscBrutto, shownGross, line->grossValue);
 }
 
 void TowarRecordView::ControlsToData() {
+    if (fieldsRead)
+        return;
+    fieldsRead = true;
     line->quantity = Waluta(KLString(ilosc->Text()));
     line->discount = Waluta(KLString(rabat->Text()));
     line->price = Waluta(KLString(cenaNetto->Text()));

@@ -7,6 +7,7 @@
 class BButton;
 class BTextControl;
 class Sprzedaz;
+class Waluta;
 
 // One line item of the invoice form: the fields that edit one sale line and show its computed
 // figures, the line's number on the left and "Usuń" on the right. The row never computes: the
@@ -44,12 +45,16 @@ public:
     Sprzedaz* line;
     int index;
 
+    // A keystroke changed one of the editable fields (MSG_LINE_EDITED).
+    void Edited() { fieldsRead = false; }
+
 private:
-    // The display-only fields are never typed into, so what was last put there is what they
-    // show: a recalculation that leaves a figure as it was does not touch its field.
-    void ShowFigure(BTextControl* field, std::string& shown, const char* text);
-    std::string shownNetValue;
-    std::string shownNetUnitPrice;
-    std::string shownVat;
-    std::string shownGross;
+    // Every recalculation walks all rows, so each row does only what changed since the last
+    // one. The editable fields are read again only after a keystroke in one of them (each
+    // sends MSG_LINE_EDITED) or after PutAllDataToControls wrote them anew; otherwise they
+    // still hold what the line got from them. A display-only field is never typed into, so
+    // a figure that stayed the same is not written again.
+    void ShowFigure(BTextControl* field, long long& shown, const Waluta& figure);
+    bool fieldsRead;
+    long long shownNetValue, shownNetUnitPrice, shownVat, shownGross;
 };

@@ -3,6 +3,7 @@
 #include "tests/windows/KalmenoRun.h"
 
 #include "core/CommandCodes.h"
+#include "editor/FakturaWnd.h"
 #include "platform/BButton.h"
 #include "windows/AboutView.h"
 #include "windows/AboutWnd.h"
@@ -69,32 +70,34 @@ TEST_F(LauncherTest, KonfiguracjaAndArchiwumOpenAFurtherWindowEachTime) {
     EXPECT_FALSE(launcher->IsHidden()) << "the launcher stays open";
 }
 
-// The registry only compares and keeps these; no window is reached through them here.
-FakturaWnd* Invoice(int& slot) {
-    return reinterpret_cast<FakturaWnd*>(&slot);
-}
-
 DataBaseWindow* Browser(int& slot) {
     return reinterpret_cast<DataBaseWindow*>(&slot);
 }
 
 TEST_F(LauncherTest, TheCurrentInvoiceWindowIsTheLastActivatedUntilItCloses) {
     KalmenoApp* app = program.app;
-    int a = 0, b = 0;
     EXPECT_EQ(app->GetCurrentFaktura(), nullptr);
+    // Two invoice windows, whose registry calls are made here directly.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(harness::Click(harness::FindView(program.Launcher(), "nowafaktura")));
+    harness::WaitIdle();
+    auto* a = dynamic_cast<FakturaWnd*>(harness::FindWindow("Faktura", 0));
+    auto* b = dynamic_cast<FakturaWnd*>(harness::FindWindow("Faktura", 1));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
 
-    app->MakeFakturaActive(Invoice(a));
-    app->MakeFakturaActive(Invoice(b));
-    EXPECT_EQ(app->GetCurrentFaktura(), Invoice(b));
-    app->MakeFakturaInactive(Invoice(a));
-    EXPECT_EQ(app->GetCurrentFaktura(), Invoice(b)) << "A was not current";
-    app->MakeFakturaInactive(Invoice(b));
+    app->MakeFakturaActive(a);
+    app->MakeFakturaActive(b);
+    EXPECT_EQ(app->GetCurrentFaktura(), b);
+    app->MakeFakturaInactive(a);
+    EXPECT_EQ(app->GetCurrentFaktura(), b) << "A was not current";
+    app->MakeFakturaInactive(b);
     EXPECT_EQ(app->GetCurrentFaktura(), nullptr) << "A is open but was not activated again";
-    app->MakeFakturaActive(Invoice(a));
-    EXPECT_EQ(app->GetCurrentFaktura(), Invoice(a));
+    app->MakeFakturaActive(a);
+    EXPECT_EQ(app->GetCurrentFaktura(), a);
 
     // With no invoice window to reach, sending to it fails and does nothing.
-    app->MakeFakturaInactive(Invoice(a));
+    app->MakeFakturaInactive(a);
     BMessage goods(MSG_ADD_GOODS);
     goods.AddInt32("nr", 0);
     EXPECT_FALSE(app->PostToCurrentFaktura(&goods));

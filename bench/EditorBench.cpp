@@ -1,0 +1,233 @@
+// The invoice editor with the largest invoice, 1000 lines, in the real application object.
+//
+// Measured, each until the form's drawing is replayed and everything is idle
+// (harness::WaitIdle, which also waits for the X server):
+//  - a committed change in a row field (Enter after typing), on a 1000-line and a 1-line
+//    invoice: the whole invoice is recalculated and the form redrawn either way;
+//  - adding the 1000th line ("Nowy towar/usługa (pusty)") and removing line 1 of 1000;
+//  - opening a 1000-line invoice from its archive file until its window is shown (with the
+//    RSS growth of the first opening as a counter);
+//  - one keystroke in a row field.
+//
+// Run under an X server: xvfb-run -a -s "-screen 0 1280x1024x24" bench/EditorBench
+
+#include "tests/harness/Harness.h"
+
+#include "core/CommandCodes.h"
+#include "core/KalmenoApp.h"
+#include "editor/FakturaView.h"
+#include "editor/FakturaWnd.h"
+#include "editor/TowarRecordView.h"
+#include "invoice/Faktura.h"
+#include "platform/BMessenger.h"
+#include "platform/BTextControl.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+double ResidentMegabytes() {
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// An archived invoice of `lines` lines in three VAT rates.
+std::string WriteInvoice(int lines) {
+    Faktura f;
+    f.number = KLString(("B" + std::to_string(lines) + "/2024").c_str());
+    f.placeOfIssue = "Kraków";
+    f.issueDate = "05.03.2024";
+    f.saleDate = "05.03.2024";
+    f.paymentMethod = "Gotówka";
+    f.seller.name = "Sprzedawca";
+    f.buyer.name = "Nabywca";
+    const char* rates[] = {"22", "7", "zw"};
+    for (int i = 0; i < lines; ++i) {
+        auto* line = new Sprzedaz();
+        line->name = KLString(("Towar " + std::to_string(i + 1)).c_str());
+        line->price = Waluta(12, 50);
+        line->unit = "szt.";
+        line->vatRateText = rates[i % 3];
+        line->quantity = Waluta(1 + i % 7);
+        f.lines[i] = line;
+    }
+    f.lineCount = lines;
+    f.SaveToFile(f.GetFileName().data);
+    return f.GetFileName().data;
+}
+
+// The program in a scratch working directory, started once for the whole run.
+KalmenoApp* Program() {
+    static KalmenoApp* app = nullptr;
+    if (app == nullptr) {
+        char name[] = "/tmp/kalmeno-bench-XXXXXX";
+        if (mkdtemp(name) == nullptr || chdir(name) != 0)
+            std::abort();
+        app = static_cast<KalmenoApp*>(harness::StartApplication([] { return new KalmenoApp(); }));
+        harness::WaitIdle();
+    }
+    return app;
+}
+
+FakturaWnd* NewestInvoiceWindow() {
+    FakturaWnd* found = nullptr;
+    for (BWindow* window : harness::Windows())
+        if (auto* invoice = dynamic_cast<FakturaWnd*>(window))
+            found = invoice;
+    return found;
+}
+
+// An archived invoice of that many lines, opened and unlocked.
+FakturaWnd* OpenInvoice(int lines) {
+    KalmenoApp* app = Program();
+    const std::string path = WriteInvoice(lines);
+    app->ShowNewWindow(path.c_str());
+    harness::WaitIdle();
+    FakturaWnd* window = NewestInvoiceWindow();
+    BMessenger(window).PostMessage(MSG_UNLOCK);
+    harness::WaitIdle();
+    return window;
+}
+
+void CloseInvoiceWindows() {
+    for (BWindow* window : harness::Windows())
+        if (auto* invoice = dynamic_cast<FakturaWnd*>(window))
+            BMessenger(invoice).PostMessage(MSG_CLOSE_WINDOW);
+    harness::WaitIdle();
+}
+
+void BM_CommitRowField(benchmark::State& state) {
+    FakturaWnd* window = OpenInvoice(int(state.range(0)));
+    BTextControl* quantity = window->form->rows[0]->ilosc;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Typed, not yet committed: alternately one more and one fewer digit.
+        if (++round % 2)
+            harness::Type(quantity, "1");
+        else
+            harness::PressKey(window, harness::key::BackSpace);
+        harness::WaitIdle();
+        state.ResumeTiming();
+        harness::Enter(window);
+        harness::WaitIdle();
+    }
+    CloseInvoiceWindows();
+}
+BENCHMARK(BM_CommitRowField)
+    ->Arg(1)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly()
+    ->Iterations(40);
+
+// The form's own share of a commit: the recalculation message a committed row field sends,
+// without the key event that commits it.
+void BM_RecalculateMessage(benchmark::State& state) {
+    FakturaWnd* window = OpenInvoice(int(state.range(0)));
+    BMessenger messenger(window);
+    for (auto _ : state) {
+        messenger.PostMessage(MSG_RECALCULATE);
+        harness::WaitIdle();
+    }
+    CloseInvoiceWindows();
+}
+BENCHMARK(BM_RecalculateMessage)
+    ->Arg(1)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly()
+    ->Iterations(40);
+
+void BM_AddThousandthLine(benchmark::State& state) {
+    FakturaWnd* window = OpenInvoice(999);
+    BMessenger messenger(window);
+    for (auto _ : state) {
+        messenger.PostMessage(MSG_ADD_EMPTY_LINE);
+        harness::WaitIdle();
+        state.PauseTiming();
+        if (window->form->invoice.lineCount != 1000)
+            state.SkipWithError("the 1000th line was not added");
+        messenger.PostMessage(RemoveLineCode(999));
+        harness::WaitIdle();
+        state.ResumeTiming();
+    }
+    CloseInvoiceWindows();
+}
+BENCHMARK(BM_AddThousandthLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+
+void BM_RemoveFirstOfThousandLines(benchmark::State& state) {
+    FakturaWnd* window = OpenInvoice(1000);
+    BMessenger messenger(window);
+    for (auto _ : state) {
+        messenger.PostMessage(RemoveLineCode(0));
+        harness::WaitIdle();
+        state.PauseTiming();
+        if (window->form->invoice.lineCount != 999)
+            state.SkipWithError("line 1 was not removed");
+        messenger.PostMessage(MSG_ADD_EMPTY_LINE);
+        harness::WaitIdle();
+        state.ResumeTiming();
+    }
+    CloseInvoiceWindows();
+}
+BENCHMARK(BM_RemoveFirstOfThousandLines)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(40);
+
+void BM_OpenThousandLineInvoice(benchmark::State& state) {
+    KalmenoApp* app = Program();
+    const std::string path = WriteInvoice(1000);
+    // Freed memory is reused by later openings: the first one in the process tells the
+    // window's footprint; run this benchmark alone or first for a clean figure.
+    static double firstGrowth = -1;
+    for (auto _ : state) {
+        const double before = ResidentMegabytes();
+        app->ShowNewWindow(path.c_str());
+        harness::WaitIdle();
+        state.PauseTiming();
+        if (firstGrowth < 0)
+            firstGrowth = ResidentMegabytes() - before;
+        CloseInvoiceWindows();
+        state.ResumeTiming();
+    }
+    state.counters["rss_MB"] = firstGrowth;
+}
+BENCHMARK(BM_OpenThousandLineInvoice)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_KeystrokeInRowField(benchmark::State& state) {
+    FakturaWnd* window = OpenInvoice(1000);
+    BTextControl* name = window->form->rows[0]->nazwa;
+    harness::Type(name, "");
+    harness::WaitIdle();
+    int round = 0;
+    for (auto _ : state) {
+        if (++round % 2)
+            harness::TypeKeys(window, "a");
+        else
+            harness::PressKey(window, harness::key::BackSpace);
+        harness::WaitIdle();
+    }
+    CloseInvoiceWindows();
+}
+BENCHMARK(BM_KeystrokeInRowField)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
+} // namespace
+
+BENCHMARK_MAIN();

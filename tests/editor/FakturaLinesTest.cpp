@@ -1,0 +1,403 @@
+// The form's line items: adding, typing, recalculating, removing and renumbering rows; the
+// page height, the scroll ranges and the drawn page.
+
+#include "tests/editor/EditorRun.h"
+
+namespace {
+
+class FakturaLinesTest : public EditorTest {
+protected:
+    // An archived invoice with these lines, opened and unlocked.
+    FakturaWnd* OpenWithLines(const std::vector<LineTexts>& lines) {
+        InvoiceTexts f{"00001/2024",
+                       "Kraków",
+                       "05.03.2024",
+                       "05.03.2024",
+                       "Gotówka",
+                       {"S", "", "", "", "", "", ""},
+                       {"N", "", "", "", "", "", ""},
+                       lines};
+        std::filesystem::create_directories(".kalmeno/archiwum");
+        WriteFile(ArchiveFileOf(f.number), InvoiceFile(f));
+        Start();
+        FakturaWnd* window = OpenArchived(ArchiveFileOf(f.number));
+        Post(window, MSG_UNLOCK);
+        return window;
+    }
+};
+
+// Row k at (10, 270 + 23k), numbered k + 1, removing its own slot; the two buttons just under.
+void ExpectPlaced(FakturaView* form) {
+    const int n = form->invoice.lineCount;
+    for (int k = 0; k < Faktura::MaxLines; ++k) {
+        TowarRecordView* row = form->rows[k];
+        if (k >= n) {
+            ASSERT_EQ(row, nullptr) << k;
+            ASSERT_EQ(form->invoice.lines[k], nullptr) << k;
+            continue;
+        }
+        ASSERT_NE(row, nullptr) << k;
+        ASSERT_EQ(row->line, form->invoice.lines[k]) << k;
+        ASSERT_EQ(row->index, k);
+        ASSERT_EQ(row->Frame(), BRect(10, 270 + 23 * k, 652, 293 + 23 * k)) << k;
+        ASSERT_EQ(harness::Text(row->lp), std::to_string(k + 1) + ".");
+        ASSERT_NE(row->removeButton, nullptr);
+        ASSERT_EQ(row->removeButton->Command(), 1000u + unsigned(k));
+    }
+    EXPECT_EQ(form->addStuffButton->Frame().LeftTop(), BPoint(10, 270 + 23 * n));
+    EXPECT_EQ(form->database->Frame().LeftTop(), BPoint(160, 270 + 23 * n));
+}
+
+TEST_F(FakturaLinesTest, EmptyLineAndGoodsFromTheStoreShowTheirTextsAndFigures) {
+    std::filesystem::create_directories(".kalmeno");
+    WriteFile(".kalmeno/towary.dat",
+              StoreFile("DB_T", {GoodsRecord("Papier A4", "12,50", "ryza", "22")}));
+    Start();
+    FakturaWnd* window = NewInvoice();
+    FakturaView* form = window->form;
+
+    ASSERT_TRUE(harness::Click(form->addStuffButton));
+    harness::WaitIdle();
+    ASSERT_EQ(form->invoice.lineCount, 1);
+    TowarRecordView* empty = form->rows[0];
+    const struct {
+        BTextControl* field;
+        const char* text;
+        bool enabled;
+    } initial[] = {
+        {empty->lp, "1.", false},
+        {empty->nazwa, "", true},
+        {empty->ilosc, "1", true},
+        {empty->jednostka, "szt.", true},
+        {empty->cenaNetto, "", true},
+        {empty->rabat, "0", true},
+        {empty->cenaNettoZRabatem, "0,00", false},
+        {empty->wartoscNetto, "0,00", false},
+        {empty->stawkaVat, "", true},
+        {empty->vat, "0,00", false},
+        {empty->wartoscBrutto, "0,00", false},
+    };
+    for (const auto& f : initial) {
+        EXPECT_EQ(harness::Text(f.field), f.text) << f.field->Name();
+        EXPECT_EQ(harness::Enabled(f.field), f.enabled) << f.field->Name();
+    }
+    EXPECT_EQ(form->invoice.lines[0]->quantity.Hundredths(), 100);
+    EXPECT_STREQ(form->invoice.lines[0]->unit.data, "szt.");
+
+    for (int32 stale : {1, -1}) {
+        BMessage goods(MSG_ADD_GOODS);
+        goods.AddInt32("nr", stale);
+        Post(window, goods);
+    }
+    Post(window, BMessage(MSG_ADD_GOODS));
+    EXPECT_EQ(form->invoice.lineCount, 1) << "a stale or missing slot adds nothing";
+
+    BMessage goods(MSG_ADD_GOODS);
+    goods.AddInt32("nr", 0);
+    Post(window, goods);
+    ASSERT_EQ(form->invoice.lineCount, 2);
+    TowarRecordView* papier = form->rows[1];
+    const struct {
+        BTextControl* field;
+        const char* text;
+    } shown[] = {
+        {papier->lp, "2."},
+        {papier->nazwa, "Papier A4"},
+        {papier->ilosc, "1"},
+        {papier->jednostka, "ryza"},
+        {papier->cenaNetto, "12,50"},
+        {papier->rabat, "0"},
+        {papier->stawkaVat, "22"},
+        {papier->cenaNettoZRabatem, "12,50"},
+        {papier->wartoscNetto, "12,50"},
+        {papier->vat, "2,75"},
+        {papier->wartoscBrutto, "15,25"},
+    };
+    for (const auto& s : shown)
+        EXPECT_EQ(harness::Text(s.field), s.text) << s.field->Name();
+    EXPECT_EQ(form->invoice.totals.gross.Hundredths(), 1525);
+    ExpectPlaced(form);
+}
+
+TEST_F(FakturaLinesTest, ACommittedRowFieldRecalculatesTheWholeInvoiceAndKeepsWhatWasTyped) {
+    Start();
+    FakturaWnd* window = NewInvoice();
+    FakturaView* form = window->form;
+    harness::Click(form->addStuffButton);
+    harness::Click(form->addStuffButton);
+    harness::WaitIdle();
+    TowarRecordView* row = form->rows[0];
+
+    Retype(row->nazwa, "  Usługa  ");
+    Retype(row->cenaNetto, "100");
+    Retype(row->stawkaVat, " 7 ");
+    Retype(row->rabat, "-5");
+    Retype(row->ilosc, "2,5", false);
+    EXPECT_EQ(form->invoice.lines[0]->quantity.Hundredths(), 100) << "not committed yet";
+    harness::Enter(window);
+    harness::WaitIdle();
+
+    const Sprzedaz* line = form->invoice.lines[0];
+    EXPECT_STREQ(line->name.data, "Usługa");
+    EXPECT_STREQ(line->vatRateText.data, "7");
+    EXPECT_EQ(line->quantity.Hundredths(), 250);
+    EXPECT_EQ(line->discount.Hundredths(), -500);
+    EXPECT_EQ(harness::Text(row->ilosc), "2,5") << "the typed text stays";
+    EXPECT_EQ(harness::Text(row->nazwa), "  Usługa  ");
+    EXPECT_EQ(harness::Text(row->cenaNettoZRabatem), "105,00");
+    EXPECT_EQ(harness::Text(row->wartoscNetto), "262,50");
+    EXPECT_EQ(harness::Text(row->vat), "18,38");
+    EXPECT_EQ(harness::Text(row->wartoscBrutto), "280,88");
+
+    // The second line, with a rate of its own, makes a second VAT sum.
+    Retype(form->rows[1]->cenaNetto, "10");
+    Retype(form->rows[1]->stawkaVat, "22");
+    EXPECT_EQ(form->invoice.vatSumCount, 2);
+    EXPECT_EQ(form->invoice.totals.gross.Hundredths(), 28088 + 1220);
+    const harness::Drawing drawing = harness::DrawnBy(form);
+    EXPECT_NE(drawing.AllText().find("293,08"), std::string::npos) << drawing.AllText();
+}
+
+// Every recalculation reads every row: also text typed into a row but not yet committed, when
+// something else recalculates (goods sent from the store browser).
+TEST_F(FakturaLinesTest, EveryRecalculationReadsWhatIsTypedInAnyRow) {
+    std::filesystem::create_directories(".kalmeno");
+    WriteFile(".kalmeno/towary.dat",
+              StoreFile("DB_T", {GoodsRecord("Papier A4", "12,50", "szt.", "22")}));
+    Start();
+    FakturaWnd* window = NewInvoice();
+    FakturaView* form = window->form;
+    harness::Click(form->addStuffButton);
+    harness::WaitIdle();
+    Retype(form->rows[0]->cenaNetto, "10");
+    Retype(form->rows[0]->stawkaVat, "7");
+    EXPECT_EQ(form->invoice.totals.gross.Hundredths(), 1070);
+
+    Retype(form->rows[0]->ilosc, "3", false);
+    BMessage goods(MSG_ADD_GOODS);
+    goods.AddInt32("nr", 0);
+    Post(window, goods);
+    EXPECT_EQ(form->invoice.lines[0]->quantity.Hundredths(), 300);
+    EXPECT_EQ(harness::Text(form->rows[0]->wartoscBrutto), "32,10");
+    EXPECT_EQ(form->invoice.totals.gross.Hundredths(), 3210 + 1525);
+
+    // Committing the same text again changes nothing; removing a line recalculates the rest.
+    harness::Enter(window);
+    harness::WaitIdle();
+    EXPECT_EQ(form->invoice.totals.gross.Hundredths(), 3210 + 1525);
+    Post(window, RemoveLineCode(0));
+    EXPECT_EQ(form->invoice.totals.gross.Hundredths(), 1525);
+    EXPECT_EQ(harness::Text(form->rows[0]->wartoscBrutto), "15,25");
+}
+
+TEST_F(FakturaLinesTest, RemovingRowTwoOfFiveMovesTheRestUpAndRenumbersThem) {
+    Start();
+    FakturaWnd* window = NewInvoice();
+    FakturaView* form = window->form;
+    for (int i = 0; i < 5; ++i)
+        harness::Click(form->addStuffButton);
+    harness::WaitIdle();
+    const char* names[] = {"A", "B", "C", "D", "E"};
+    for (int i = 0; i < 5; ++i)
+        Retype(form->rows[i]->nazwa, names[i]);
+    ExpectPlaced(form);
+    const Sprzedaz* third = form->invoice.lines[2];
+
+    ASSERT_TRUE(harness::Click(form->rows[1]->removeButton));
+    harness::WaitIdle();
+    ASSERT_EQ(form->invoice.lineCount, 4);
+    ExpectPlaced(form);
+    EXPECT_EQ(form->invoice.lines[1], third) << "lines keep their order";
+    std::vector<std::string> left;
+    for (int i = 0; i < 4; ++i)
+        left.push_back(harness::Text(form->rows[i]->nazwa));
+    EXPECT_EQ(left, (std::vector<std::string>{"A", "C", "D", "E"}));
+
+    // The moved row's button now removes its new slot: "C" is removed next.
+    ASSERT_TRUE(harness::Click(form->rows[1]->removeButton));
+    harness::WaitIdle();
+    EXPECT_EQ(harness::Text(form->rows[1]->nazwa), "D");
+    ExpectPlaced(form);
+}
+
+// A full table refuses the 1001st line; the removal codes run from 1000 (row 0) to 1999
+// (row 999); the codes on either side do nothing.
+TEST_F(FakturaLinesTest, AThousandLinesFillTheTableAndTheRemovalCodesCoverExactlyThem) {
+    Start();
+    FakturaWnd* window = NewInvoice();
+    FakturaView* form = window->form;
+    BMessenger messenger(window);
+    for (int i = 0; i < 1001; ++i)
+        messenger.PostMessage(MSG_ADD_EMPTY_LINE);
+    harness::WaitIdle();
+    ASSERT_EQ(form->invoice.lineCount, 1000);
+    ExpectPlaced(form);
+
+    Post(window, 999);
+    Post(window, 2000);
+    EXPECT_EQ(form->invoice.lineCount, 1000);
+    const Sprzedaz* second = form->invoice.lines[1];
+    Post(window, 1999);
+    EXPECT_EQ(form->invoice.lineCount, 999);
+    Post(window, 1000);
+    EXPECT_EQ(form->invoice.lineCount, 998);
+    EXPECT_EQ(form->invoice.lines[0], second);
+    ExpectPlaced(form);
+    Post(window, 1998);
+    EXPECT_EQ(form->invoice.lineCount, 998) << "an empty slot removes nothing";
+}
+
+TEST_F(FakturaLinesTest, PageHeightAndScrollRangesFollowTheLinesAndRatesAndTheWindowSize) {
+    struct Case {
+        int lines;
+        int rates;
+        int height;
+    };
+    for (const Case& c : {Case{0, 0, 668}, Case{10, 2, 668}, Case{20, 3, 890}}) {
+        SCOPED_TRACE(std::to_string(c.lines) + " lines in " + std::to_string(c.rates) + " rates");
+        program.reset();
+        std::filesystem::remove_all(".kalmeno");
+        const char* rates[] = {"22", "7", "zw"};
+        std::vector<LineTexts> lines;
+        for (int i = 0; i < c.lines; ++i)
+            lines.push_back(
+                {"T" + std::to_string(i), "1,00", "szt.", rates[i % c.rates], "1,00", "0,00"});
+        FakturaWnd* window = OpenWithLines(lines);
+        FakturaView* form = window->form;
+        EXPECT_EQ(form->invoice.vatSumCount, c.rates);
+        EXPECT_EQ(form->GetDataHeight(), c.height);
+
+        auto* scroll = harness::Find<BScrollView>(window, "sv");
+        ASSERT_NE(scroll, nullptr);
+        BScrollBar* horizontal = scroll->ScrollBar(B_HORIZONTAL);
+        BScrollBar* vertical = scroll->ScrollBar(B_VERTICAL);
+        float min = -1, max = -1, small = -1, large = -1;
+        horizontal->GetRange(&min, &max);
+        EXPECT_EQ(min, 0);
+        EXPECT_EQ(max, 0) << "the 686 wide form shows the 680 wide page whole";
+        vertical->GetRange(&min, &max);
+        EXPECT_EQ(max, c.height - 405 + 20);
+        vertical->GetSteps(&small, &large);
+        EXPECT_EQ(small, 20);
+        EXPECT_EQ(large, 405);
+
+        // A smaller window: the form is 14 narrower and 35 lower than the window.
+        ASSERT_TRUE(harness::ResizeByUser(window, 501, 301)); // Bounds() 500 x 300
+        harness::WaitIdle();
+        horizontal->GetRange(&min, &max);
+        EXPECT_EQ(max, 680 - 486);
+        horizontal->GetSteps(&small, &large);
+        EXPECT_EQ(large, 486);
+        vertical->GetRange(&min, &max);
+        EXPECT_EQ(max, c.height - 265 + 20);
+    }
+}
+
+// Rows and buttons stand at their content positions also when the form is scrolled.
+TEST_F(FakturaLinesTest, LinesAddedWhileScrolledStandAtTheirContentPositions) {
+    Start();
+    FakturaWnd* window = NewInvoice();
+    FakturaView* form = window->form;
+    BMessenger messenger(window);
+    for (int i = 0; i < 30; ++i)
+        messenger.PostMessage(MSG_ADD_EMPTY_LINE);
+    harness::WaitIdle();
+    auto* scroll = harness::Find<BScrollView>(window, "sv");
+    ASSERT_TRUE(harness::DragScrollBar(scroll->ScrollBar(B_VERTICAL), 600));
+    harness::WaitIdle();
+    ASSERT_EQ(form->Bounds().top, 600);
+    ASSERT_TRUE(harness::Click(form->addStuffButton));
+    harness::WaitIdle();
+    ASSERT_EQ(form->invoice.lineCount, 31);
+    ExpectPlaced(form);
+    ASSERT_TRUE(harness::Click(form->rows[20]->removeButton));
+    harness::WaitIdle();
+    EXPECT_EQ(form->invoice.lineCount, 30);
+    ExpectPlaced(form);
+}
+
+TEST_F(FakturaLinesTest, ThePageShowsHeadingsTotalsRateSumsAndTheAmountInWords) {
+    FakturaWnd* window = OpenWithLines({{"A", "12,50", "szt.", "22", "3,00", "0,00"},
+                                        {"B", "100,00", "godz.", "7", "2,50", "-5,00"},
+                                        {"C", "10,00", "szt.", "22", "1,00", "0,00"}});
+    FakturaView* form = window->form;
+    const harness::Drawing drawing = harness::DrawnBy(form);
+    const float n = 3 * 23;
+
+    struct Expected {
+        const char* text;
+        float x, y, size;
+    };
+    const Expected texts[] = {
+        {"Sprzedawca:", 20, 70, 15},
+        {"Nabywca:", 320, 70, 15},
+        {"Lp", 15, 250, 10},
+        {"Nazwa towaru / usługi", 45, 250, 10},
+        {"Ilość", 195, 250, 10},
+        {"Jed.", 225, 250, 10},
+        {"(%)", 315, 260, 10},
+        {"Cena jedn.", 355, 250, 10},
+        {"%", 475, 250, 10},
+        {"Podatek", 505, 250, 10},
+        {"z podatkiem", 565, 260, 10},
+        {"RAZEM:", 360, 290 + n, 10},
+        {"w tym:", 360, 310 + n, 10},
+        {"310,00", 420, 290 + n, 10},
+        {"28,83", 510, 290 + n, 10},
+        {"338,83", 570, 290 + n, 10},
+        // rate "22": lines A and C; rate "7": line B, in order of first appearance
+        {"47,50", 420, 320 + n, 10},
+        {"22", 480, 320 + n, 10},
+        {"10,45", 510, 320 + n, 10},
+        {"57,95", 570, 320 + n, 10},
+        {"262,50", 420, 340 + n, 10},
+        {"7", 480, 340 + n, 10},
+        {"18,38", 510, 340 + n, 10},
+        {"280,88", 570, 340 + n, 10},
+        {"Do zapłaty zł: ", 50, 320 + n, 15},
+        {"Słownie: ", 50, 340 + n, 10},
+    };
+    for (const Expected& e : texts) {
+        std::optional<harness::DrawnText> found;
+        for (const harness::DrawnText& t : drawing.texts)
+            if (t.text == e.text && t.baseline == BPoint(e.x, e.y))
+                found = t;
+        ASSERT_TRUE(found.has_value())
+            << e.text << " at " << e.x << ", " << e.y << " in " << drawing.AllText();
+        EXPECT_EQ(found->size, e.size) << e.text;
+        EXPECT_EQ(found->color, (rgb_color{0, 0, 0, 255})) << e.text;
+    }
+    // The amount and the words continue where the label ended.
+    for (auto [label, value] : {std::pair{"Do zapłaty zł: ", "338,83"},
+                                std::pair{"Słownie: ", "trzysta trzydzieści osiem zł. 83 gr."}}) {
+        auto at = std::find_if(drawing.texts.begin(), drawing.texts.end(),
+                               [&](const harness::DrawnText& t) { return t.text == label; });
+        ASSERT_NE(at, drawing.texts.end());
+        ASSERT_NE(at + 1, drawing.texts.end());
+        EXPECT_EQ((at + 1)->text, value);
+        EXPECT_EQ((at + 1)->baseline, BPoint(at->baseline.x + at->width, at->baseline.y));
+    }
+
+    // The page frame, its shadow and the background around it; H = 668.
+    const std::vector<std::pair<BPoint, BPoint>> frame = {
+        {{0, 0}, {660, 0}}, {{660, 0}, {660, 668}}, {{0, 668}, {660, 668}}, {{0, 668}, {0, 0}}};
+    ASSERT_EQ(drawing.lines.size(), frame.size());
+    for (size_t i = 0; i < frame.size(); ++i) {
+        EXPECT_EQ(drawing.lines[i].from, frame[i].first) << i;
+        EXPECT_EQ(drawing.lines[i].to, frame[i].second) << i;
+    }
+    const rgb_color shadow{150, 150, 150, 255}, around{200, 200, 200, 255};
+    const std::vector<std::pair<BRect, rgb_color>> fills = {
+        {BRect(661, 10, 670, 678), shadow},    {BRect(10, 669, 661, 678), shadow},
+        {BRect(661, 0, 670, 9), around},       {BRect(0, 669, 9, 678), around},
+        {BRect(0, 679, 10000, 10000), around}, {BRect(670, 0, 10000, 679), around}};
+    ASSERT_EQ(drawing.rects.size(), fills.size());
+    for (size_t i = 0; i < fills.size(); ++i) {
+        EXPECT_EQ(drawing.rects[i].rect, fills[i].first) << i;
+        EXPECT_EQ(drawing.rects[i].color, fills[i].second) << i;
+        EXPECT_TRUE(drawing.rects[i].filled) << i;
+    }
+    EXPECT_EQ(form->HighColor(), (rgb_color{0, 0, 0, 255})) << "black again for the next Draw";
+}
+
+} // namespace

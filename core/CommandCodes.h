@@ -77,6 +77,9 @@ constexpr uint32 MSG_CFG_SWITCHES = 68;
 constexpr uint32 MSG_ID_NUMBER_EDITED = 69;
 // The invoice window's "Eksport do KSeF (XML)…".
 constexpr uint32 MSG_KSEF_EXPORT = 70;
+// The buttons "Zapisz" and "Anuluj" of the KSeF export's file-name dialog.
+constexpr uint32 MSG_KSEF_EXPORT_SAVE = 71;
+constexpr uint32 MSG_KSEF_EXPORT_CANCEL = 72;
 // An editable field of a line-item row changed (each keystroke); carries the row as "row".
 constexpr uint32 MSG_LINE_EDITED = 73;
 

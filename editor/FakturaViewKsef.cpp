@@ -1,5 +1,64 @@
+// The invoice as a structured e-invoice (KSeF, FA(3)) in an XML file of the user's choice.
+
 #include "editor/FakturaView.h"
 
+#include "editor/KsefExportDlg.h"
+#include "ksef/KsefDocument.h"
+#include "platform/BAlert.h"
+#include "platform/RunModal.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+// The invoice number made a file name, ".xml", in the user's home directory.
+std::string DefaultKsefPath(const KLString& number) {
+    KLString name(number);
+    name.Trim();
+    name.MakeFileName();
+    std::string file = name.length > 0 ? std::string(name.data) : std::string("faktura");
+    file += ".xml";
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd* user = getpwuid(getuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    if (!home || !*home)
+        return file;
+    std::string dir(home);
+    if (dir.back() != '/')
+        dir += '/';
+    return dir + file;
+}
+
+void TellProblems(const std::vector<std::string>& problems) {
+    std::string text = "Faktury nie wyeksportowano do KSeF:";
+    for (const std::string& problem : problems)
+        text += "\n" + problem;
+    (new BAlert("Eksport do KSeF", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
+                B_WARNING_ALERT))
+        ->Go();
+}
+
+} // namespace
+
+// Saved first, as printing does. The document is built before the file name is asked, so an
+// invoice that cannot be exported is refused at once, with all its problems; a write failure
+// is told after the dialog. Either way nothing is written.
 void FakturaView::ExportKsef() {
-    Save();
+    if (!Save())
+        return;
+    KsefDocument document;
+    if (!document.Build(invoice)) {
+        TellProblems(document.problems);
+        return;
+    }
+    KsefExportDlg::Answer answer;
+    answer.path = DefaultKsefPath(invoice.number);
+    if (!platform::RunModal(new KsefExportDlg(&answer)) || !answer.accepted)
+        return;
+    if (!document.Write(answer.path.c_str()))
+        TellProblems(document.problems);
 }

@@ -1,0 +1,189 @@
+// "Eksport do KSeF (XML)…" of the invoice window, in the real program through the harness.
+
+#include "tests/editor/EditorRun.h"
+
+#include "Fa3Schema.h"
+#include "KsefInvoices.h"
+#include "editor/KsefExportDlg.h"
+#include "platform/BAlert.h"
+
+#include <cstdlib>
+
+namespace {
+
+// The XML files in a directory, with what else is there for a failure message.
+std::vector<std::string> XmlFilesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (entry.path().extension() == ".xml" ||
+            entry.path().filename().string().find(".xml.tmp") != std::string::npos)
+            names.push_back(entry.path().string());
+    return names;
+}
+
+class KsefExportTest : public EditorTest {
+protected:
+    void SetUp() override {
+        const char* home = std::getenv("HOME");
+        if (home)
+            previousHome = home;
+        home_ = std::filesystem::current_path() / "dom";
+        std::filesystem::create_directories(home_);
+        setenv("HOME", home_.c_str(), 1);
+    }
+    void TearDown() override {
+        program.reset();
+        if (previousHome)
+            setenv("HOME", previousHome->c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+
+    static InvoiceTexts Exportable() {
+        return {"00007/2026",
+                "Kraków",
+                "05.01.2026",
+                "04.01.2026",
+                "Przelew, termin: 19.01.2026",
+                {"Firma Kowalski", "ul. Długa 5", "30-001", "Kraków", "526-025-02-74", "PKO BP",
+                 "12 3456 7890 1234 5678 9012 3456"},
+                {"Hurtownia <Nowak> & Syn", "ul. Krótka 1", "00-950", "Warszawa", "", "", ""},
+                {{"Papier A4", "12,50", "ryza", "23", "3,00", "0,00"},
+                 {"Usługa ksero", "0,30", "szt.", "zw", "100,00", "5,00"}}};
+    }
+
+    // The program started with the invoice in the archive, and its window opened on it; the
+    // archive file is then removed, so that a file there shows the export saved first.
+    FakturaWnd* OpenInvoice(const InvoiceTexts& texts) {
+        Start();
+        const std::string archived = ArchiveFileOf(texts.number);
+        WriteFile(archived, InvoiceFile(texts));
+        FakturaWnd* window = OpenArchived(archived);
+        std::filesystem::remove(archived);
+        return window;
+    }
+
+    KsefExportDlg* Dialog() {
+        for (BWindow* window : harness::Windows())
+            if (auto* dialog = dynamic_cast<KsefExportDlg*>(window))
+                return dialog;
+        return nullptr;
+    }
+
+    KsefExportDlg* Export(FakturaWnd* window) {
+        EXPECT_TRUE(harness::PickMenuItem(window, {"Plik", "Eksport do KSeF (XML)…"}));
+        harness::WaitIdle();
+        return Dialog();
+    }
+
+    // Answers the export's alert; its text, or "" when there was none.
+    std::string AnswerAlert() {
+        harness::WaitIdle();
+        BAlert* alert = harness::FindAlert("Eksport do KSeF");
+        if (alert == nullptr)
+            return "";
+        const std::string text = harness::AlertText(alert);
+        EXPECT_TRUE(harness::PressButton(alert, "OK"));
+        harness::WaitIdle();
+        return text;
+    }
+
+    std::filesystem::path home_;
+    std::optional<std::string> previousHome;
+};
+
+TEST_F(KsefExportTest, ExportSavesAsksAndWritesAValidDocumentUnderTheNumber) {
+    FakturaWnd* window = OpenInvoice(Exportable());
+    ASSERT_NE(window, nullptr);
+    KsefExportDlg* dialog = Export(window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(ArchiveFileOf("00007/2026"))) << "saved before asking";
+    EXPECT_TRUE(harness::IsBlocked(window));
+    const std::string proposed = (home_ / "00007_2026.xml").string();
+    EXPECT_EQ(harness::Text(dialog->plik), proposed);
+
+    ASSERT_TRUE(harness::PressButton(dialog, "Zapisz"));
+    harness::WaitIdle();
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(AnswerAlert(), "");
+    const std::string xml = ReadFile(proposed);
+    std::string errors;
+    EXPECT_TRUE(Fa3Schema::Instance().Validate(xml, errors)) << errors;
+    const Fa3Reader r(xml);
+    EXPECT_EQ(r.One("//fa:Fa/fa:P_2"), "00007/2026");
+    EXPECT_EQ(r.One("//fa:Podmiot2/fa:DaneIdentyfikacyjne/fa:Nazwa"), "Hurtownia <Nowak> & Syn");
+    EXPECT_EQ(r.One("//fa:Podmiot2/fa:DaneIdentyfikacyjne/fa:BrakID"), "1");
+    EXPECT_EQ(r.One("//fa:Platnosc/fa:TerminPlatnosci/fa:Termin"), "2026-01-19");
+    // The window's own figures: the amount due and the exempt group's sum.
+    FakturaView* form = window->form;
+    EXPECT_EQ(HundredthsOfText(r.One("//fa:Fa/fa:P_15")),
+              HundredthsOfText(form->invoice.totals.gross.ToString(false).data));
+    EXPECT_EQ(HundredthsOfText(r.One("//fa:Fa/fa:P_13_7")),
+              HundredthsOfText(form->invoice.vatSums[1]->net.ToString(false).data));
+    EXPECT_FALSE(harness::IsBlocked(window));
+}
+
+TEST_F(KsefExportTest, TheUserChoosesTheFileAndAnEarlierOneIsReplaced) {
+    FakturaWnd* window = OpenInvoice(Exportable());
+    ASSERT_NE(window, nullptr);
+    const std::string chosen = (std::filesystem::current_path() / "wybrany.xml").string();
+    WriteFile(chosen, "earlier export");
+    KsefExportDlg* dialog = Export(window);
+    ASSERT_NE(dialog, nullptr);
+    Retype(dialog->plik, "  " + chosen + "  ", false);
+    ASSERT_TRUE(harness::PressButton(dialog, "Zapisz"));
+    harness::WaitIdle();
+    std::string errors;
+    EXPECT_TRUE(Fa3Schema::Instance().Validate(ReadFile(chosen), errors)) << errors;
+    EXPECT_TRUE(XmlFilesIn(home_).empty());
+}
+
+TEST_F(KsefExportTest, AnulujAndAnEmptyNameWriteNothing) {
+    FakturaWnd* window = OpenInvoice(Exportable());
+    ASSERT_NE(window, nullptr);
+    KsefExportDlg* dialog = Export(window);
+    ASSERT_NE(dialog, nullptr);
+    // No name: "Zapisz" has nothing to write to, and the dialog stays.
+    Retype(dialog->plik, "", false);
+    ASSERT_TRUE(harness::PressButton(dialog, "Zapisz"));
+    harness::WaitIdle();
+    ASSERT_EQ(Dialog(), dialog);
+    ASSERT_TRUE(harness::PressButton(dialog, "Anuluj"));
+    harness::WaitIdle();
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(AnswerAlert(), "");
+    EXPECT_TRUE(XmlFilesIn(home_).empty());
+    EXPECT_FALSE(harness::IsBlocked(window));
+}
+
+TEST_F(KsefExportTest, AnInvoiceWithProblemsIsRefusedWithAllOfThemAndNoDialog) {
+    InvoiceTexts texts = Exportable();
+    texts.seller.idNumber = "123-456-78-90";
+    texts.lines[1].vat = "x";
+    FakturaWnd* window = OpenInvoice(texts);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(harness::PickMenuItem(window, {"Plik", "Eksport do KSeF (XML)…"}));
+    harness::WaitIdle();
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(AnswerAlert(), "Faktury nie wyeksportowano do KSeF:\n"
+                             "NIP sprzedawcy 123-456-78-90: błędna cyfra kontrolna\n"
+                             "Pozycja 2: stawka VAT 'x' nie ma odpowiednika w KSeF");
+    EXPECT_TRUE(XmlFilesIn(home_).empty());
+    // The invoice itself was saved, as printing would have.
+    EXPECT_TRUE(std::filesystem::exists(ArchiveFileOf("00007/2026")));
+}
+
+TEST_F(KsefExportTest, AFileThatCannotBeWrittenIsToldAndLeavesNothing) {
+    FakturaWnd* window = OpenInvoice(Exportable());
+    ASSERT_NE(window, nullptr);
+    KsefExportDlg* dialog = Export(window);
+    ASSERT_NE(dialog, nullptr);
+    const std::string target = (home_ / "brak" / "faktura.xml").string();
+    Retype(dialog->plik, target, false);
+    ASSERT_TRUE(harness::PressButton(dialog, "Zapisz"));
+    EXPECT_EQ(AnswerAlert(), "Faktury nie wyeksportowano do KSeF:\nNie można zapisać pliku " +
+                                 target + ": nie ma takiego katalogu");
+    EXPECT_TRUE(XmlFilesIn(home_).empty());
+}
+
+} // namespace

@@ -1,18 +1,54 @@
-// The archive search: every invoice file of the directory is read, parsed and searched, as the
-// archive window does at every search, over 20,000 invoices written to a temporary directory.
+// The archive search over 20,000 invoices on disk (one file each, 3 to 12 lines), side by side
+// with `grep -rlF TEXT .kalmeno/archiwum` on the same files with a warm page cache, for a text
+// found in a few invoices and one found in none:
+//  - Grep: the grep process, started and waited for;
+//  - ArchiwumContainsString: the files loaded and searched one by one, invoice by invoice, the
+//    way the archive window did it at first (the measure the later figures improve on);
+//  - ArchiwumSearch: the model's archive search on every processor the process may use;
+//  - ArchiwumWindow (with an X server): the archive window's whole search: "Szukaj" posted to
+//    the window, every file read, parsed, searched and described on the window's search
+//    thread, the list filled and drawn, until the program is idle; and the window opened on
+//    the archive (every file listed). Each reports x_grep, its time over grep's for the same
+//    text in this run, and the window opened reports the heap its list of 20,000 lines takes.
+//
+// Held to two processors, grep included: taskset -c 0,1 bench/ArchiwumBench
+// The window part needs an X server: xvfb-run -a -s "-screen 0 1280x1024x24" bench/ArchiwumBench
+#include <chrono>
+#include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
+#include <malloc.h>
+#include <map>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "BenchInvoices.h"
+#include "invoice/ArchiwumSearch.h"
+
+#ifdef KALMENO_BENCH_WINDOW
+#include "core/CommandCodes.h"
+#include "platform/BListView.h"
+#include "platform/BTextControl.h"
+#include "tests/harness/Harness.h"
+#include "windows/ArchiwumDlg.h"
+#endif
+
+extern char** environ;
 
 namespace {
 
 constexpr int InvoiceCount = 20000;
+const char* const Miss = "nieistniejący";
+// A buyer text on 11 invoices of every 500 ("Hurtownia nr 42", "... 420" to "... 429").
+const char* const Hit = "Hurtownia nr 42";
 
+// The archive in a temporary directory: <root>/.kalmeno/archiwum, the root made the working
+// directory, as the program has it.
 class Archive {
 public:
     Archive() {
@@ -20,22 +56,31 @@ public:
             (std::filesystem::temp_directory_path() / "kalmeno-archiwum-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             return;
-        dir = pattern;
-        for (int i = 1; i <= InvoiceCount; ++i) {
+        root = pattern;
+        dir = root + "/.kalmeno/archiwum";
+        std::error_code error;
+        std::filesystem::create_directories(dir, error);
+        for (int i = 1; i <= InvoiceCount && !error; ++i) {
             Faktura f;
             FillBenchInvoice(f, i, 3 + i % 10);
             const KLString name = f.GetFileName(); // ".kalmeno/archiwum/fvat_....fvt"
             const std::string file =
                 dir + "/" + std::filesystem::path(name.data).filename().string();
             if (!f.SaveToFile(file.c_str())) {
-                dir.clear();
+                root.clear();
                 return;
             }
         }
+        std::filesystem::current_path(root, error);
+        if (error)
+            root.clear();
     }
     ~Archive() {
-        if (!dir.empty())
-            std::filesystem::remove_all(dir);
+        if (root.empty())
+            return;
+        std::error_code ignored;
+        std::filesystem::current_path("/", ignored);
+        std::filesystem::remove_all(root, ignored);
     }
 
     // The files in directory order, loaded one by one; returns how many matched.
@@ -60,6 +105,7 @@ public:
         return found;
     }
 
+    std::string root;
     std::string dir;
 };
 
@@ -68,32 +114,185 @@ const Archive& TheArchive() {
     return archive;
 }
 
+// Grep's mean time per text in this run, for the x_grep of the others.
+std::map<std::string, double>& GrepSeconds() {
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+void CompareWithGrep(benchmark::State& state, const std::string& text, double seconds) {
+    const auto grep = GrepSeconds().find(text);
+    if (grep != GrepSeconds().end() && grep->second > 0 && state.iterations() > 0)
+        state.counters["x_grep"] = seconds / double(state.iterations()) / grep->second;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// grep -rlF TEXT .kalmeno/archiwum, its list of files thrown away.
+bool RunGrep(const char* text) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = {"grep", "-rlF", text, ".kalmeno/archiwum", nullptr};
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawnp(&pid, "grep", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return false;
+    return WEXITSTATUS(status) <= 1; // 1: nothing found
+}
+
+void BM_Grep(benchmark::State& state, const char* text) {
+    if (TheArchive().root.empty()) {
+        state.SkipWithError("could not write the archive");
+        return;
+    }
+    RunGrep(text); // the page cache warm for everyone
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!RunGrep(text)) {
+            state.SkipWithError("grep did not run");
+            return;
+        }
+        total += Seconds(std::chrono::steady_clock::now() - start);
+    }
+    GrepSeconds()[text] = total / double(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_Grep, miss, Miss)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Grep, hit, Hit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void Search(benchmark::State& state, const char* text, bool describe) {
     const Archive& archive = TheArchive();
-    if (archive.dir.empty()) {
+    if (archive.root.empty()) {
         state.SkipWithError("could not write the archive");
         return;
     }
     const KLString what(text);
     int found = 0;
-    for (auto _ : state)
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         found = archive.Search(what, describe);
+        total += Seconds(std::chrono::steady_clock::now() - start);
+    }
     state.counters["found"] = found;
     state.counters["invoices"] = InvoiceCount;
+    CompareWithGrep(state, text, total);
 }
 
 // A text in no invoice: every field of every invoice is searched.
 void BM_ArchiwumContainsStringMiss(benchmark::State& state) {
-    Search(state, "nieistniejący", false);
+    Search(state, Miss, false);
 }
 BENCHMARK(BM_ArchiwumContainsStringMiss)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A buyer text on 11 invoices of every 500 ("Hurtownia nr 42", "... 420" to "... 429"),
-// each found one described as the list shows it.
+// Each invoice found described as the list shows it.
 void BM_ArchiwumContainsStringHit(benchmark::State& state) {
-    Search(state, "Hurtownia nr 42", true);
+    Search(state, Hit, true);
 }
 BENCHMARK(BM_ArchiwumContainsStringHit)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The model's archive search; text null: every file listed.
+void BM_ArchiwumSearch(benchmark::State& state, const char* text) {
+    if (TheArchive().root.empty()) {
+        state.SkipWithError("could not write the archive");
+        return;
+    }
+    std::vector<ArchiwumSearch::Found> found;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        ArchiwumSearch::Run(".kalmeno/archiwum", text, found);
+        total += Seconds(std::chrono::steady_clock::now() - start);
+    }
+    state.counters["found"] = double(found.size());
+    state.counters["threads"] = ArchiwumSearch::UsableProcessors();
+    CompareWithGrep(state, text ? text : Miss, total);
+}
+BENCHMARK_CAPTURE(BM_ArchiwumSearch, miss, Miss)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ArchiwumSearch, hit, Hit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ArchiwumSearch, every_file, nullptr)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+#ifdef KALMENO_BENCH_WINDOW
+
+bool HaveDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+// Heap in use, for the size of the list.
+double HeapBytes() {
+    return double(mallinfo2().uordblks);
+}
+
+// "Szukaj" with the text in the field, until the list shows the result.
+void BM_ArchiwumWindowSearch(benchmark::State& state, const char* text) {
+    if (TheArchive().root.empty() || !HaveDisplay()) {
+        state.SkipWithError("no archive or no X server");
+        return;
+    }
+    harness::StartApplication();
+    auto* dlg = new ArchiwumDlg();
+    dlg->Show();
+    harness::WaitIdle();
+    dlg->szukaj->SetText(text);
+    BMessage search(MSG_SEARCH);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        dlg->PostMessage(&search);
+        harness::WaitIdle();
+        total += Seconds(std::chrono::steady_clock::now() - start);
+    }
+    state.counters["found"] = dlg->lista->CountItems();
+    state.counters["threads"] = ArchiwumSearch::UsableProcessors();
+    CompareWithGrep(state, text, total);
+    harness::CloseAllWindows();
+}
+BENCHMARK_CAPTURE(BM_ArchiwumWindowSearch, miss, Miss)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ArchiwumWindowSearch, hit, Hit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The window opened on the archive: made, shown, every file listed and drawn.
+void BM_ArchiwumWindowOpen(benchmark::State& state) {
+    if (TheArchive().root.empty() || !HaveDisplay()) {
+        state.SkipWithError("no archive or no X server");
+        return;
+    }
+    harness::StartApplication();
+    double total = 0;
+    double listed = 0;
+    double heap = 0;
+    for (auto _ : state) {
+        const double before = HeapBytes();
+        const auto start = std::chrono::steady_clock::now();
+        auto* dlg = new ArchiwumDlg();
+        dlg->Show();
+        harness::WaitIdle();
+        total += Seconds(std::chrono::steady_clock::now() - start);
+        state.PauseTiming();
+        listed = dlg->lista->CountItems();
+        heap = HeapBytes() - before;
+        harness::CloseAllWindows();
+        state.ResumeTiming();
+    }
+    state.counters["found"] = listed;
+    state.counters["window_MB"] = heap / 1e6;
+    state.counters["threads"] = ArchiwumSearch::UsableProcessors();
+    // Opening reads every file as grep does; compared with grep's search for a missing text.
+    CompareWithGrep(state, Miss, total);
+}
+BENCHMARK(BM_ArchiwumWindowOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#endif
 
 } // namespace
 

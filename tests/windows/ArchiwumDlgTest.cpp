@@ -1,0 +1,300 @@
+// The archive window of the running program: it lists the archive directory in its own order,
+// narrows the list by the loose search, marks files that are no sound invoice, and opens the
+// selected invoice in a new, locked invoice window.
+
+#include "tests/windows/KalmenoRun.h"
+
+#include "core/CommandCodes.h"
+#include "editor/FakturaView.h"
+#include "editor/FakturaWnd.h"
+#include "platform/BButton.h"
+#include "platform/BCheckBox.h"
+#include "platform/BListView.h"
+#include "platform/BScrollView.h"
+#include "platform/BTextControl.h"
+#include "tests/support/SampleInvoice.h"
+#include "windows/ArchiwumDlg.h"
+#include "windows/FakturaItem.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+const char* const kTitle = "Archiwum faktur VAT";
+const std::string kArchive = ".kalmeno/archiwum/";
+
+// The names of the archive directory in its own order, hidden ones left out.
+std::vector<std::string> DirectoryOrder() {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(kArchive.c_str());
+    while (const dirent* entry = d ? ::readdir(d) : nullptr)
+        if (entry->d_name[0] != '.')
+            names.push_back(entry->d_name);
+    if (d)
+        ::closedir(d);
+    return names;
+}
+
+// An invoice as the invoice window saves it, with its own number, buyer and goods.
+void SaveInvoice(const char* number, const char* buyer, const std::vector<const char*>& goods) {
+    Faktura f;
+    f.number = KLString(number);
+    f.placeOfIssue = KLString("Kraków");
+    f.issueDate = KLString("05.01.2004");
+    f.saleDate = KLString("05.01.2004");
+    f.paymentMethod = KLString("Gotówka");
+    FillSampleSeller(f.seller);
+    f.buyer.name = KLString(buyer);
+    for (const char* name : goods)
+        f.lines[f.lineCount++] = NewLine(name, "10", "szt.", "22", "2", "0");
+    ASSERT_TRUE(f.SaveSelf());
+}
+
+std::string Description(const char* number, const char* buyer, const char* amount) {
+    return std::string(number) + "   05.01.2004   Nabywca: " + buyer + ",   kwota zł: " + amount;
+}
+
+class ArchiwumDlgTest : public ::testing::Test {
+protected:
+    // The window as the user opens it: "Archiwum faktur" in the launcher.
+    ArchiwumDlg* Open() {
+        const int open = Count(kTitle);
+        if (!harness::Click(harness::FindView(program.Launcher(), "archiwum")))
+            return nullptr;
+        harness::WaitIdle();
+        return dynamic_cast<ArchiwumDlg*>(harness::FindWindow(kTitle, open));
+    }
+
+    static int Count(const char* title) {
+        int n = 0;
+        while (harness::FindWindow(title, n))
+            ++n;
+        return n;
+    }
+
+    static std::vector<std::string> Listed(ArchiwumDlg* dlg) {
+        return harness::ListTexts(dlg->lista);
+    }
+
+    // Types the text into the emptied search field and presses "Szukaj".
+    static bool Search(ArchiwumDlg* dlg, const std::string& text) {
+        BTextControl* field = dlg->szukaj;
+        if (!harness::Click(field) || !harness::PressKey(dlg, harness::key::End))
+            return false;
+        for (size_t i = harness::Text(field).size(); i > 0; --i)
+            harness::PressKey(dlg, harness::key::BackSpace);
+        return harness::TypeKeys(dlg, text) && harness::Click(harness::FindView(dlg, "szukaj")) &&
+               harness::WaitIdle();
+    }
+
+    static bool PressOpen(ArchiwumDlg* dlg) {
+        return harness::Click(harness::FindView(dlg, "open")) && harness::WaitIdle();
+    }
+
+    ScratchWorkingDirectory directory;
+    KalmenoRun program;
+};
+
+TEST_F(ArchiwumDlgTest, LaidOutAsTheArchiveWindow) {
+    ArchiwumDlg* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->Frame(), BRect(100, 100, 500, 500));
+    EXPECT_EQ(dlg->Look(), B_TITLED_WINDOW_LOOK);
+    EXPECT_EQ(dlg->Feel(), B_NORMAL_WINDOW_FEEL);
+    EXPECT_EQ(dlg->Flags(), uint32(B_NOT_ZOOMABLE));
+    float minWidth, maxWidth, minHeight, maxHeight;
+    dlg->GetSizeLimits(&minWidth, &maxWidth, &minHeight, &maxHeight);
+    EXPECT_EQ(BRect(minWidth, maxWidth, minHeight, maxHeight), BRect(200, 1024, 200, 1024));
+
+    BView* widoczek = harness::FindView(dlg, "widoczek");
+    ASSERT_NE(widoczek, nullptr);
+    EXPECT_EQ(widoczek->Frame(), BRect(0, 0, 400, 400));
+    EXPECT_EQ(widoczek->ViewColor(), make_color(210, 210, 210));
+
+    EXPECT_EQ(dlg->szukaj, harness::FindView(dlg, "Szukaj"));
+    EXPECT_STREQ(dlg->szukaj->Label(), "Przeszukiwanie bazy:");
+    EXPECT_EQ(dlg->szukaj->Divider(), 100);
+    EXPECT_EQ(harness::Text(dlg->szukaj), "");
+    EXPECT_EQ(dlg->szukaj->Message(), nullptr) << "the field sends nothing on Enter";
+    const struct {
+        const char* name;
+        const char* label;
+        BRect frame;
+        uint32 command;
+    } buttons[] = {{"szukaj", "Szukaj", BRect(352, 5, 395, 30), MSG_SEARCH},
+                   {"open", "Otwórz", BRect(300, 375, 395, 395), MSG_OK}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.name);
+        auto* button = harness::Find<BButton>(dlg, b.name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_STREQ(button->Label(), b.label);
+        EXPECT_EQ(button->Frame(), b.frame);
+        EXPECT_EQ(button->Command(), b.command);
+    }
+    EXPECT_EQ(dlg->lista, harness::FindView(dlg, "lista"));
+    EXPECT_EQ(dlg->lista->ListType(), B_SINGLE_SELECTION_LIST);
+    EXPECT_NE(harness::Find<BScrollView>(dlg, "scroll_list"), nullptr);
+    EXPECT_EQ(dlg->nieZamykaj, harness::FindView(dlg, "NieZamykaj"));
+    EXPECT_STREQ(dlg->nieZamykaj->Label(), "Nie zamykaj tego okna automatycznie");
+    EXPECT_EQ(harness::Value(dlg->nieZamykaj), 0);
+}
+
+// An empty archive lists nothing, and "Otwórz" then only closes the window.
+TEST_F(ArchiwumDlgTest, EmptyArchiveOpenOnlyCloses) {
+    ArchiwumDlg* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(Listed(dlg).empty());
+    ASSERT_TRUE(PressOpen(dlg));
+    EXPECT_EQ(harness::FindWindow(kTitle), nullptr);
+    EXPECT_EQ(Count("Faktura"), 0);
+}
+
+TEST_F(ArchiwumDlgTest, ListsTheArchiveInDirectoryOrderAndSearchesTheInvoicesOwnTexts) {
+    SaveInvoice("00001/2004", "Hurtownia Alfa", {"Papier A4", "Zszywacz"});
+    SaveInvoice("00002/2004", "Sklep Beta", {"Toner"});
+    SaveInvoice("00003/2004", "Nabywca Gamma", {});
+    ArchiwumDlg* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+
+    // Every file, one line each, in the order the directory yields them, with its path.
+    const std::vector<std::string> names = DirectoryOrder();
+    ASSERT_EQ(names.size(), 3u);
+    ASSERT_EQ(dlg->lista->CountItems(), 3);
+    for (int32 i = 0; i < 3; ++i) {
+        auto* item = dynamic_cast<FakturaItem*>(dlg->lista->ItemAt(i));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->path.data, kArchive + names[size_t(i)]);
+    }
+    const std::vector<std::string> all = Listed(dlg);
+    for (const std::string& line : {Description("00001/2004", "Hurtownia Alfa", "48,80"),
+                                    Description("00002/2004", "Sklep Beta", "24,40"),
+                                    Description("00003/2004", "Nabywca Gamma", "0,00")})
+        EXPECT_NE(std::find(all.begin(), all.end(), line), all.end()) << line;
+
+    const struct {
+        const char* text;
+        std::vector<std::string> lines;
+    } searches[] = {
+        {"ZSZYWACZ", {Description("00001/2004", "Hurtownia Alfa", "48,80")}}, // one line's goods
+        {"nabywca", {Description("00003/2004", "Nabywca Gamma", "0,00")}},    // not the literal
+        {"48,80", {}},                                                        // no amounts
+        {"", all},
+    };
+    for (const auto& s : searches) {
+        SCOPED_TRACE(s.text);
+        ASSERT_TRUE(Search(dlg, s.text));
+        EXPECT_EQ(Listed(dlg), s.lines);
+    }
+}
+
+TEST_F(ArchiwumDlgTest, InvoicesSavedOrRemovedMeanwhileShowAtTheNextSearch) {
+    SaveInvoice("00001/2004", "Alfa", {});
+    ArchiwumDlg* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_EQ(Listed(dlg).size(), 1u);
+
+    SaveInvoice("00002/2004", "Alfa", {"Toner"});
+    ASSERT_TRUE(Search(dlg, "alfa"));
+    EXPECT_EQ(Listed(dlg).size(), 2u);
+    std::filesystem::remove(kArchive + "fvat_00001_2004.fvt");
+    ASSERT_TRUE(Search(dlg, "alfa"));
+    EXPECT_EQ(Listed(dlg), std::vector<std::string>{Description("00002/2004", "Alfa", "24,40")});
+}
+
+// Whatever else stands in the archive is listed and marked, so that the user sees it is
+// there; none of it stops the list from showing.
+TEST_F(ArchiwumDlgTest, DamagedAndForeignFilesAreMarked) {
+    SaveInvoice("00001/2004", "Alfa", {});
+    WriteFile(kArchive + "notatka.txt", "zakupy: papier");
+    WriteFile(kArchive + "pusty.fvt", "");
+    // An invoice file with an item no invoice has: what was read before it is shown.
+    WriteFile(kArchive + "zepsuty.fvt",
+              DataFile("FVAT", 2, Item("fNUM", "00009/2004") + Code("zzzz")));
+    ASSERT_EQ(::mkfifo((kArchive + "potok").c_str(), 0600), 0);
+    std::filesystem::create_directory(kArchive + "katalog");
+    ArchiwumDlg* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+
+    std::vector<std::string> lines = Listed(dlg);
+    std::sort(lines.begin(), lines.end());
+    const std::string empty = "      Nabywca: ,   kwota zł: 0,00 (plik uszkodzony)";
+    std::vector<std::string> expected = {
+        Description("00001/2004", "Alfa", "0,00"),
+        "00009/2004      Nabywca: ,   kwota zł: 0,00 (plik uszkodzony)",
+        empty,
+        empty,
+        empty,
+        empty};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+    ASSERT_TRUE(Search(dlg, "00009"));
+    EXPECT_EQ(Listed(dlg).size(), 1u);
+}
+
+// With the box ticked, one invoice after another opens from the same list, each in a new
+// invoice window, locked, with the invoice's data.
+TEST_F(ArchiwumDlgTest, OpensTheSelectedInvoiceLockedAndStaysOpenWhenTicked) {
+    SaveInvoice("00001/2004", "Alfa", {"Papier"});
+    SaveInvoice("00002/2004", "Beta", {"Toner", "Kabel"});
+    ArchiwumDlg* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(harness::Click(dlg->nieZamykaj) && harness::WaitIdle());
+    ASSERT_EQ(harness::Value(dlg->nieZamykaj), 1);
+
+    for (int32 row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(harness::ClickListRow(dlg->lista, row) && harness::WaitIdle());
+        const std::string path = dynamic_cast<FakturaItem*>(dlg->lista->ItemAt(row))->path.data;
+        Faktura expected;
+        ASSERT_TRUE(expected.LoadFromFile(path.c_str()));
+        ASSERT_TRUE(PressOpen(dlg));
+        ASSERT_NE(harness::FindWindow(kTitle), nullptr) << "the ticked box keeps it open";
+        auto* invoice = dynamic_cast<FakturaWnd*>(harness::FindWindow("Faktura", row));
+        ASSERT_NE(invoice, nullptr);
+        EXPECT_TRUE(invoice->form->locked);
+        EXPECT_EQ(harness::Text(invoice->form->fakturaNr), expected.number.data);
+        EXPECT_EQ(harness::Text(invoice->form->nabywcaNazwa), expected.buyer.name.data);
+        EXPECT_EQ(invoice->form->invoice.lineCount, expected.lineCount);
+        EXPECT_FALSE(harness::Enabled(invoice->form->nabywcaNazwa));
+    }
+
+    // Unticked, opening closes the archive window.
+    ASSERT_TRUE(harness::Click(dlg->nieZamykaj) && harness::WaitIdle());
+    ASSERT_TRUE(harness::ClickListRow(dlg->lista, 0) && harness::WaitIdle());
+    ASSERT_TRUE(PressOpen(dlg));
+    EXPECT_EQ(harness::FindWindow(kTitle), nullptr);
+    EXPECT_EQ(Count("Faktura"), 3);
+}
+
+// Searches asked for one after another, the first one still running when the next comes:
+// the list shows the last search's lines only. And a window closed in the middle of a search
+// goes, with nothing of its search lingering.
+TEST_F(ArchiwumDlgTest, ANewSearchReplacesTheRunningOne) {
+    for (int i = 0; i < 600; ++i) {
+        const std::string number = std::to_string(10000 + i) + "/2004";
+        SaveInvoice(number.c_str(), i % 3 ? "Alfa" : "Beta", {});
+    }
+    ArchiwumDlg* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_EQ(Listed(dlg).size(), 600u);
+
+    const BMessenger window(dlg);
+    BMessage search(MSG_SEARCH);
+    for (const char* text : {"Beta", "", "Alfa"}) {
+        dlg->szukaj->SetText(text);
+        ASSERT_TRUE(window.PostMessage(&search));
+    }
+    harness::WaitIdle();
+    const std::vector<std::string> lines = Listed(dlg);
+    EXPECT_EQ(lines.size(), 400u);
+    for (const std::string& line : lines)
+        ASSERT_NE(line.find("Nabywca: Alfa"), std::string::npos) << line;
+
+    ASSERT_TRUE(harness::Click(harness::FindView(dlg, "szukaj")));
+    ASSERT_TRUE(harness::CloseBox(dlg));
+    harness::WaitIdle();
+    EXPECT_EQ(harness::FindWindow(kTitle), nullptr);
+}
+
+} // namespace

@@ -9,12 +9,17 @@
 #include "platform/BScrollView.h"
 #include "platform/BTextControl.h"
 #include "platform/BView.h"
+#include "platform/Toolkit.h"
 #include "windows/MyItem.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -69,6 +74,112 @@ bool Before(const SortRow& a, const SortRow& b) {
     else
         order = std::strcmp(a.text, b.text);
     return order != 0 ? order < 0 : a.storeIndex < b.storeIndex;
+}
+
+// A store of a hundred thousand entries is named, ordered and searched in parts side by side.
+// The workers only read entries (and make rows nobody else sees yet) while the browser's
+// thread holds the data lock for them, so no other window changes an entry meanwhile. They
+// take no lock of the program's, so waiting for them under the data lock cannot deadlock.
+constexpr size_t kMaxParts = 8;
+constexpr size_t kLeastPerPart = 4096;
+
+} // namespace
+
+// Kept for the window's life: threads made for each rebuild would each start with a fresh
+// allocation arena, which costs more than the work they share.
+class DataBaseWindow::Workers {
+public:
+    Workers() {
+        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        for (size_t i = 1; i < std::min(cores, kMaxParts); ++i) {
+            try {
+                threads.emplace_back([this, i] { Loop(i); });
+            } catch (const std::system_error&) {
+                break; // fewer helpers, the same work
+            }
+        }
+    }
+
+    ~Workers() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    size_t MaxParts() const { return threads.size() + 1; }
+
+    // Runs work(part) for every part below `parts` (at most MaxParts()), part 0 on the calling
+    // thread, and returns once all are done.
+    void Run(size_t parts, const std::function<void(size_t)>& work) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            job = &work;
+            jobParts = parts;
+            remaining = parts - 1;
+            ++generation;
+        }
+        wake.notify_all();
+        work(0);
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [this] { return remaining == 0; });
+        job = nullptr;
+    }
+
+private:
+    void Loop(size_t part) {
+        unsigned long seen = 0;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return stopping || generation != seen; });
+            if (stopping)
+                return;
+            seen = generation;
+            if (part >= jobParts)
+                continue;
+            const std::function<void(size_t)>* work = job;
+            lock.unlock();
+            (*work)(part);
+            lock.lock();
+            if (--remaining == 0)
+                done.notify_one();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake, done;
+    const std::function<void(size_t)>* job = nullptr;
+    size_t jobParts = 0;
+    size_t remaining = 0;
+    unsigned long generation = 0;
+    bool stopping = false;
+    std::vector<std::thread> threads;
+};
+
+namespace {
+
+// Runs work(begin, end, part) over [0, n) cut into parts; returns the parts' bounds (part p is
+// [bounds[p], bounds[p + 1])). Small amounts stay on the calling thread.
+template <typename Work, typename MakeWorkers>
+std::vector<size_t> InParts(size_t n, const Work& work, const MakeWorkers& workers) {
+    size_t parts = std::clamp(n / kLeastPerPart, size_t(1), kMaxParts);
+    auto* helpers = parts > 1 ? workers() : nullptr;
+    if (helpers != nullptr)
+        parts = std::min(parts, helpers->MaxParts());
+    std::vector<size_t> bounds(parts + 1);
+    for (size_t p = 0; p <= parts; ++p)
+        bounds[p] = n * p / parts;
+    if (parts == 1)
+        work(bounds[0], bounds[1], size_t(0));
+    else
+        helpers->Run(parts, [&](size_t p) { work(bounds[p], bounds[p + 1], p); });
+    return bounds;
 }
 
 // Whether `longer` holds `part`: then whatever a search for `longer` finds, a search for
@@ -173,6 +284,12 @@ void DataBaseWindow::UpdateList() {
     Rebuild(false);
 }
 
+DataBaseWindow::Workers* DataBaseWindow::Helpers() {
+    if (!workers)
+        workers = std::make_unique<Workers>();
+    return workers.get();
+}
+
 DatabaseEntry* DataBaseWindow::SelectedEntry() const {
     const auto* item = static_cast<const MyItem*>(list->ItemAt(list->CurrentSelection()));
     return item != nullptr ? item->entry : nullptr;
@@ -188,19 +305,23 @@ void DataBaseWindow::Rebuild(bool takeNames) {
             MakeRows();
         Filter(shown);
     }
-    // The rows are already in the order of MyItemCompare, so the list needs no sort.
-    list->MakeEmpty();
-    for (MyItem* item : shown)
-        list->AddItem(item);
-    retired.clear();
-
+    // The rows are already in the order of MyItemCompare, so the list needs no sort. The list
+    // is refilled in one hold of the toolkit lock: the toolkit thread is woken once, not once
+    // per row, and never draws a half-filled list.
     const auto at = std::find_if(shown.begin(), shown.end(), [selected](const MyItem* item) {
         return item->entry == selected;
     });
-    if (selected != nullptr && at != shown.end()) {
-        list->Select(int32(at - shown.begin()));
-        list->ScrollToSelection();
+    {
+        platform::ToolkitLock lock;
+        list->MakeEmpty();
+        for (MyItem* item : shown)
+            list->AddItem(item);
+        if (selected != nullptr && at != shown.end()) {
+            list->Select(int32(at - shown.begin()));
+            list->ScrollToSelection();
+        }
     }
+    retired.clear();
 }
 
 bool DataBaseWindow::RowsCurrent() const {
@@ -212,41 +333,70 @@ void DataBaseWindow::MakeRows() {
     const int count = store->count;
     madeFrom.assign(store->entries, store->entries + count);
     madeAtEdit = entriesEdited.load();
+    for (auto& item : made)
+        retired.push_back(std::move(item));
 
-    std::vector<SortRow> order;
-    order.reserve(size_t(count));
-    for (auto& row : rows)
-        retired.push_back(std::move(row));
+    // Slots without an entry are skipped; the others keep their store position.
+    std::vector<int> present;
+    present.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        if (madeFrom[size_t(i)] != nullptr)
+            present.push_back(i);
+
+    // Names are taken and the rows put in order in parts side by side, then the ordered parts
+    // are merged.
+    made.clear();
+    made.resize(present.size());
+    std::vector<SortRow> order(present.size());
+    const std::vector<size_t> bounds = InParts(
+        present.size(),
+        [&](size_t begin, size_t end, size_t) {
+            for (size_t i = begin; i < end; ++i) {
+                DatabaseEntry* entry = madeFrom[size_t(present[i])];
+                made[i] = std::make_unique<MyItem>(entry->GetName().data, entry);
+                const char* text = made[i]->Text();
+                order[i] = {PrefixOf(text), text, present[i], made[i].get()};
+            }
+            std::sort(order.begin() + std::ptrdiff_t(begin), order.begin() + std::ptrdiff_t(end),
+                      Before);
+        },
+        [this] { return Helpers(); });
+    const size_t runs = bounds.size() - 1;
+    for (size_t width = 1; width < runs; width *= 2)
+        for (size_t left = 0; left + width < runs; left += 2 * width) {
+            const size_t right = std::min(left + 2 * width, runs);
+            std::inplace_merge(order.begin() + std::ptrdiff_t(bounds[left]),
+                               order.begin() + std::ptrdiff_t(bounds[left + width]),
+                               order.begin() + std::ptrdiff_t(bounds[right]), Before);
+        }
     rows.clear();
-    for (int i = 0; i < count; ++i) {
-        DatabaseEntry* entry = store->entries[i];
-        if (entry == nullptr)
-            continue;
-        auto* item = new MyItem(entry->GetName().data, entry);
-        order.push_back({PrefixOf(item->Text()), item->Text(), i, item});
-    }
-    std::sort(order.begin(), order.end(), Before);
     rows.reserve(order.size());
     for (const SortRow& row : order)
-        rows.emplace_back(row.item);
+        rows.push_back(row.item);
     filtered = false;
 }
 
 void DataBaseWindow::Filter(std::vector<MyItem*>& shown) {
     const std::string phrase = searchText.data;
     if (phrase.empty()) {
-        shown.reserve(rows.size());
-        for (const auto& row : rows)
-            shown.push_back(row.get());
-    } else if (filtered && Holds(phrase, filteredBy)) {
-        // Typing on at the end (or anywhere) of the phrase only narrows what it found.
-        for (MyItem* item : lastShown)
-            if (item->entry->ContainsString(searchText))
-                shown.push_back(item);
+        shown = rows;
     } else {
-        for (const auto& row : rows)
-            if (row->entry->ContainsString(searchText))
-                shown.push_back(row.get());
+        // Typing on at the end (or anywhere) of the phrase only narrows what it found.
+        const std::vector<MyItem*>& candidates =
+            filtered && Holds(phrase, filteredBy) ? lastShown : rows;
+        // Each part keeps its matches in list order; the parts follow one another.
+        std::vector<std::vector<MyItem*>> parts(kMaxParts);
+        InParts(
+            candidates.size(),
+            [&](size_t begin, size_t end, size_t part) {
+                std::vector<MyItem*>& found = parts[part];
+                for (size_t i = begin; i < end; ++i)
+                    if (candidates[i]->entry->ContainsString(searchText))
+                        found.push_back(candidates[i]);
+            },
+            [this] { return Helpers(); });
+        for (const std::vector<MyItem*>& found : parts)
+            shown.insert(shown.end(), found.begin(), found.end());
     }
     filteredBy = phrase;
     lastShown = shown;

@@ -47,6 +47,11 @@ public:
     BTextControl* searchField;
 
 private:
+    // Threads that name, order and search the rows in parts side by side.
+    class Workers;
+
+    // The workers, started at the first store large enough to share out.
+    Workers* Helpers();
     // The entry of the selected row, or null.
     DatabaseEntry* SelectedEntry() const;
     // The list rebuilt; with `takeNames` the rows are made anew from the entries in any case.
@@ -58,8 +63,10 @@ private:
     // Under the data lock: the rows that the search text lets through, in list order.
     void Filter(std::vector<MyItem*>& shown);
 
-    // Every entry's row in list order (by text, equal texts in store order).
-    std::vector<std::unique_ptr<MyItem>> rows;
+    // Every entry's row, in store order (owned), and in list order (by text, equal texts in
+    // store order).
+    std::vector<std::unique_ptr<MyItem>> made;
+    std::vector<MyItem*> rows;
     // Rows of an earlier making that the list may still show; freed once it no longer does.
     std::vector<std::unique_ptr<MyItem>> retired;
     // The store's entries, in store order, as the rows were made from them.
@@ -69,4 +76,5 @@ private:
     std::string filteredBy;
     std::vector<MyItem*> lastShown;
     bool filtered = false;
+    std::unique_ptr<Workers> workers;
 };

@@ -488,7 +488,9 @@ TEST_F(DoFakturyTest, GoodsGoToTheInvoiceActivatedLastAsItsNewLines) {
     FakturaWnd* second = OpenInvoice();
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
+    // One after the other, as a user activates them.
     ASSERT_TRUE(harness::Activate(first));
+    harness::WaitIdle();
     ASSERT_TRUE(harness::Activate(second));
     harness::WaitIdle();
 

@@ -33,7 +33,7 @@ std::string Trimmed(const char* text) {
 
 PrintJobDialog::PrintJobDialog(const std::vector<platform::PrinterInfo>& printers,
                                const char* printer, const char* file, int copies, Answer* answer)
-    : BWindow(BRect(300, 220, 720, 520), "Drukowanie", B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
+    : BWindow(BRect(300, 220, 720, 520), "Drukowanie", B_MODAL_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
               B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE),
       fAnswer(answer) {
     BView* widoczek = new BView(Bounds(), "widoczek", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);

@@ -15,7 +15,8 @@ class PrintLabelView;
 // PDF" with its file name, and the number of copies. Without a scheduler or a printer only
 // "Plik PDF" is offered and the dialog says that no printer was found. "Drukuj" writes the
 // choice into the caller's answer and closes; "Anuluj" and the close box close with the
-// answer untouched. Shown with platform::RunModal.
+// answer untouched. Shown with platform::RunModal, it blocks the window that prints and no
+// other: another invoice window may print at the same time.
 class PrintJobDialog : public BWindow {
 public:
     struct Answer {

@@ -21,7 +21,7 @@ const char* const kPaperTexts[] = {"A4 (210 × 297 mm)", "Letter (216 × 279 mm)
 
 PrintPageDialog::PrintPageDialog(const char* paper, Answer* answer)
     : BWindow(BRect(340, 260, 640, 420), "Ustawienia strony", B_MODAL_WINDOW_LOOK,
-              B_MODAL_APP_WINDOW_FEEL, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE),
+              B_NORMAL_WINDOW_FEEL, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE),
       fAnswer(answer) {
     BView* widoczek = new BView(Bounds(), "widoczek", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
     widoczek->SetViewColor(210, 210, 210);

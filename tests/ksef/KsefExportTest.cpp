@@ -173,6 +173,29 @@ TEST_F(KsefExportTest, AnInvoiceWithProblemsIsRefusedWithAllOfThemAndNoDialog) {
     EXPECT_TRUE(std::filesystem::exists(ArchiveFileOf("00007/2026")));
 }
 
+TEST_F(KsefExportTest, AnInvoiceThatCouldNotBeSavedIsNotExported) {
+    // Another invoice holds the number in the archive: saving refuses, and so does the export.
+    FakturaWnd* window = OpenInvoice(Exportable());
+    ASSERT_NE(window, nullptr);
+    InvoiceTexts other = Exportable();
+    other.number = "00008/2026";
+    WriteFile(ArchiveFileOf(other.number), InvoiceFile(other));
+    Post(window, MSG_UNLOCK);
+    Retype(window->form->fakturaNr, other.number);
+    EXPECT_TRUE(harness::PickMenuItem(window, {"Plik", "Eksport do KSeF (XML)…"}));
+    harness::WaitIdle();
+    BAlert* refused = harness::FindAlert("Błąd");
+    ASSERT_NE(refused, nullptr);
+    EXPECT_NE(harness::AlertText(refused).find("jest już w archiwum"), std::string::npos);
+    EXPECT_EQ(Dialog(), nullptr);
+    ASSERT_TRUE(harness::PressButton(refused, "OK"));
+    harness::WaitIdle();
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(AnswerAlert(), "");
+    EXPECT_TRUE(XmlFilesIn(home_).empty());
+    EXPECT_EQ(ReadFile(ArchiveFileOf(other.number)), InvoiceFile(other));
+}
+
 TEST_F(KsefExportTest, AFileThatCannotBeWrittenIsToldAndLeavesNothing) {
     FakturaWnd* window = OpenInvoice(Exportable());
     ASSERT_NE(window, nullptr);

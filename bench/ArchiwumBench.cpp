@@ -9,10 +9,13 @@
 //    the window, every file read, parsed, searched and described on the window's search
 //    thread, the list filled and drawn, until the program is idle; and the window opened on
 //    the archive (every file listed). Each reports x_grep, its time over grep's for the same
-//    text in this run, and the window opened reports the heap its list of 20,000 lines takes.
+//    text in this run, and the window opened reports the heap its list of 20,000 lines takes;
+//    and, while a search of every file runs, the time the close box takes to close the window
+//    and how long the toolkit thread, which serves the other windows, keeps a request waiting.
 //
 // Held to two processors, grep included: taskset -c 0,1 bench/ArchiwumBench
 // The window part needs an X server: xvfb-run -a -s "-screen 0 1280x1024x24" bench/ArchiwumBench
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
@@ -291,6 +294,41 @@ void BM_ArchiwumWindowOpen(benchmark::State& state) {
     CompareWithGrep(state, Miss, total);
 }
 BENCHMARK(BM_ArchiwumWindowOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// While a search of every file runs: the close box (the window gone, its search stopped) and
+// the toolkit thread that serves every other window, as seen right after "Szukaj".
+void BM_ArchiwumWindowAnswersWhileSearching(benchmark::State& state) {
+    if (TheArchive().root.empty() || !HaveDisplay()) {
+        state.SkipWithError("no archive or no X server");
+        return;
+    }
+    harness::StartApplication();
+    BMessage search(MSG_SEARCH);
+    double toolkitWorst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* dlg = new ArchiwumDlg();
+        dlg->Show();
+        harness::WaitIdle();
+        dlg->PostMessage(&search); // the field is empty: every file
+        // The toolkit thread, three times in the first moments of the search.
+        for (int i = 0; i < 3; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            harness::OnToolkit([] {});
+            toolkitWorst =
+                std::max(toolkitWorst, Seconds(std::chrono::steady_clock::now() - start));
+        }
+        state.ResumeTiming();
+        harness::CloseBox(dlg);
+        harness::WaitIdle();
+    }
+    state.counters["toolkit_worst_ms"] = toolkitWorst * 1e3;
+    state.counters["threads"] = ArchiwumSearch::UsableProcessors();
+}
+BENCHMARK(BM_ArchiwumWindowAnswersWhileSearching)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 #endif
 

@@ -6,12 +6,16 @@
 // is replayed; moving the vertical scroll bar by a step and by a page until the scrolled
 // frame is replayed.
 //
-// Completion, three ways (the name's suffix): "replayed" waits on a counter that the form
-// view's DrawNative bumps (the toolkit thread calls it right after replaying the view's
-// recording; it also notes the scroll position replayed); "drawn" then runs an empty toolkit
-// request, which runs only after that draw pass, child controls included, has ended; "idle"
-// uses harness::WaitIdle(), which also waits for an X round trip, so the X server has drawn.
-// Between timed rounds the benchmark waits until idle, untimed.
+// Completion, three ways (the name's suffix): "replayed" waits on the view's replay signal
+// (BView::WaitForReplay: the toolkit thread has shown the view's recording and ended its draw
+// pass, child controls included; it also notes the scroll position shown); "drawn" then runs
+// an empty toolkit request, which runs only after that flush of the window has returned;
+// "idle" uses harness::WaitIdle(), which also waits for an X round trip, so the X server has
+// drawn. Between timed rounds the benchmark waits until idle, untimed.
+//
+// Also: one keystroke into a field of the form (until idle, and until the field is drawn),
+// ScrollTo on the form view from its window's thread, and opening and closing a small dialog
+// 1,000 times with the resident memory after the first cycles and at the end.
 //
 // Run under an X server: xvfb-run -a -s "-screen 0 1280x1024x24" bench/PlatformFormBench
 
@@ -60,25 +64,7 @@ public:
         DrawString("Lp.", BPoint(4, update.top + 12));
     }
 
-    // Toolkit thread, under the lock, after the recording was replayed.
-    void DrawNative(int, int, int, int) override {
-        shownTop.store(Bounds().top);
-        replays.fetch_add(1);
-        replays.notify_all();
-    }
-
-    // Waits until a replay after `before` happened for which done() holds.
-    void WaitReplay(std::uint64_t before, const std::function<bool()>& done = {}) {
-        for (;;) {
-            const std::uint64_t seen = replays.load();
-            if (seen > before && (!done || done()))
-                return;
-            replays.wait(seen);
-        }
-    }
-
-    std::atomic<std::uint64_t> replays{0};
-    std::atomic<float> shownTop{-1};
+    float ShownTop() const { return ReplayedScrollPosition().y; }
 };
 
 struct Form {
@@ -190,7 +176,7 @@ void Wait(benchmark::State& state, FormView* view, Until until, std::uint64_t be
         harness::WaitIdle();
         return;
     }
-    view->WaitReplay(before, shown);
+    view->WaitForReplay(before, shown);
     if (until == Until::Drawn)
         harness::OnToolkit([] {});
     state.PauseTiming();
@@ -201,7 +187,7 @@ void Wait(benchmark::State& state, FormView* view, Until until, std::uint64_t be
 void BM_FormInvalidate(benchmark::State& state, Until until) {
     Form& form = ShownForm();
     for (auto _ : state) {
-        const std::uint64_t before = form.view->replays.load();
+        const std::uint64_t before = form.view->ReplayCount();
         form.view->Invalidate();
         Wait(state, form.view, until, before);
     }
@@ -233,14 +219,14 @@ void BM_FormScroll(benchmark::State& state, bool byPage, Until until) {
             state.ResumeTiming();
         }
         value += step;
-        const std::uint64_t before = form.view->replays.load();
+        const std::uint64_t before = form.view->ReplayCount();
         if (!harness::DragScrollBar(form.bar, value)) {
             state.SkipWithError("the scroll bar took no drag");
             break;
         }
         // The replay that counts is the one at the new scroll position.
-        Wait(state, form.view, until, before, [&] { return form.view->shownTop.load() == value; });
-        if (until == Until::Idle && form.view->shownTop.load() != value) {
+        Wait(state, form.view, until, before, [&] { return form.view->ShownTop() == value; });
+        if (until == Until::Idle && form.view->ShownTop() != value) {
             state.SkipWithError("the form was not shown at the new position");
             break;
         }
@@ -264,6 +250,87 @@ BENCHMARK_CAPTURE(BM_FormScroll, page_drawn, true, Until::Drawn)
 BENCHMARK_CAPTURE(BM_FormScroll, page_idle, true, Until::Idle)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// One key typed into a field of the shown form (the field has the focus), until idle (the
+// field's message handled, the window drawn, the X server caught up); every 50 keys the field
+// is emptied again, untimed.
+void BM_FormKeystroke(benchmark::State& state) {
+    Form& form = ShownForm();
+    auto* field = dynamic_cast<BTextControl*>(form.view->ChildAt(5 * kColumns + 3));
+    if (field == nullptr || !harness::Type(field, "") || !harness::Click(field)) {
+        state.SkipWithError("no field to type into");
+        return;
+    }
+    field->SetText("");
+    harness::WaitIdle();
+    int typed = 0;
+    for (auto _ : state) {
+        if (typed == 50) {
+            state.PauseTiming();
+            field->SetText("");
+            harness::WaitIdle();
+            typed = 0;
+            state.ResumeTiming();
+        }
+        if (!harness::TypeKeys(form.window, "x")) {
+            state.SkipWithError("the key was not taken");
+            break;
+        }
+        ++typed;
+        harness::WaitIdle();
+    }
+    if (harness::Text(field).size() != size_t(typed))
+        state.SkipWithError(
+            ("a key was lost: " + harness::Text(field) + " " + std::to_string(typed)).c_str());
+}
+BENCHMARK(BM_FormKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ScrollTo on the form view (from the benchmark thread; the view takes the toolkit lock) until
+// the new position is replayed; it alternates between two places far apart.
+void BM_FormScrollTo(benchmark::State& state) {
+    Form& form = ShownForm();
+    float target = 0;
+    for (auto _ : state) {
+        target = target == 0 ? 6000 : 0;
+        const std::uint64_t before = form.view->ReplayCount();
+        form.view->ScrollTo(0, target);
+        form.view->WaitForReplay(before, [&] { return form.view->ShownTop() == target; });
+        state.PauseTiming();
+        harness::WaitIdle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FormScrollTo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A dialog like the configuration dialog: a background view, a dozen labelled fields, check
+// boxes and buttons; opened, shown until idle and closed 1,000 times. The counters give the
+// resident memory after the first 20 cycles and its growth over the other 980.
+void BM_WindowOpenCloseCycles(benchmark::State& state) {
+    StartWarm();
+    double afterWarmUp = 0, atEnd = 0;
+    for (auto _ : state) {
+        for (int cycle = 0; cycle < 1000; ++cycle) {
+            auto* window = new BWindow(BRect(120, 120, 520, 520), "Konfiguracja", B_TITLED_WINDOW,
+                                       B_NOT_RESIZABLE);
+            auto* background =
+                new BView(window->Bounds(), "widoczek", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+            background->SetViewColor(210, 210, 210);
+            window->AddChild(background);
+            for (int i = 0; i < 12; ++i)
+                background->AddChild(new BTextControl(BRect(10, 10 + 25 * i, 390, 30 + 25 * i),
+                                                      "pole", "Pole:", "tekst", nullptr));
+            window->Show();
+            harness::WaitIdle();
+            harness::CloseAllWindows();
+            if (cycle == 19)
+                afterWarmUp = ResidentMegabytes();
+        }
+        atEnd = ResidentMegabytes();
+    }
+    state.counters["rss_after_20_MB"] = afterWarmUp;
+    state.counters["growth_980_KB"] = (atEnd - afterWarmUp) * 1024.0;
+}
+BENCHMARK(BM_WindowOpenCloseCycles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

@@ -139,6 +139,53 @@ BENCHMARK(BM_ListFill)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The bulk call: every item in one AddList, one scroll-bar update and one redraw.
+void BM_ListAddList(benchmark::State& state) {
+    Fixture f;
+    std::vector<BListItem*> all;
+    for (auto& item : f.items)
+        all.push_back(item.get());
+    for (auto _ : state) {
+        f.Run([&] { f.list->AddList(all); });
+        state.PauseTiming();
+        if (f.list->CountItems() != kItems) {
+            state.SkipWithError("the list did not take every item");
+            break;
+        }
+        f.Run([&] { f.list->MakeEmpty(); });
+        state.ResumeTiming();
+    }
+    state.counters["items"] = kItems;
+}
+BENCHMARK(BM_ListAddList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Replacing the whole contents of a full list, as a store browser does after a search:
+// MakeEmpty and AddList of the same number of items, in reverse order.
+void BM_ListEmptyAndRefill(benchmark::State& state) {
+    Fixture f;
+    std::vector<BListItem*> all, reversed;
+    for (auto& item : f.items)
+        all.push_back(item.get());
+    reversed.assign(all.rbegin(), all.rend());
+    f.Run([&] { f.list->AddList(all); });
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        f.Run([&] {
+            f.list->MakeEmpty();
+            f.list->AddList(flip ? reversed : all);
+        });
+        state.PauseTiming();
+        if (f.list->CountItems() != kItems || f.list->ItemAt(0) != (flip ? reversed : all)[0]) {
+            state.SkipWithError("the list does not hold the new contents");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["items"] = kItems;
+}
+BENCHMARK(BM_ListEmptyAndRefill)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ListSort(benchmark::State& state) {
     Fixture f;
     for (auto _ : state) {

@@ -72,6 +72,28 @@ bool BListView::AddItem(BListItem* item, int32 index) {
     return true;
 }
 
+bool BListView::AddList(const std::vector<BListItem*>& items, int32 index) {
+    ToolkitLock lock;
+    if (index == -1)
+        index = int32(fItems.size());
+    if (index < 0 || size_t(index) > fItems.size())
+        return false;
+    const size_t before = fItems.size();
+    fItems.reserve(before + items.size());
+    fItems.insert(fItems.begin() + index, items.begin(), items.end());
+    // Null items are dropped; the ones added start unselected.
+    auto first = fItems.begin() + index;
+    auto last = std::remove(first, first + std::ptrdiff_t(items.size()), nullptr);
+    const auto added = int32(last - first);
+    fItems.erase(last, first + std::ptrdiff_t(items.size()));
+    for (auto it = first; it != first + added; ++it)
+        (*it)->Deselect();
+    if (fSelected >= index)
+        fSelected += added;
+    Changed();
+    return true;
+}
+
 bool BListView::RemoveItem(BListItem* item) {
     ToolkitLock lock;
     const int32 index = IndexOf(item);
@@ -105,7 +127,12 @@ bool BListView::RemoveItems(int32 index, int32 count) {
 
 void BListView::MakeEmpty() {
     ToolkitLock lock;
-    RemoveItems(0, int32(fItems.size()));
+    if (fSelected >= 0)
+        fItems[size_t(fSelected)]->Deselect();
+    fSelected = -1;
+    fItems.clear();
+    fItems.shrink_to_fit(); // a list emptied for good gives its memory back
+    Changed();
 }
 
 int32 BListView::CountItems() const {

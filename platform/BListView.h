@@ -25,6 +25,10 @@ public:
     bool RemoveItem(BListItem* item);
     BListItem* RemoveItem(int32 index);
     bool RemoveItems(int32 index, int32 count);
+    // Bulk filling: inserts all the items at index (-1: at the end) at once, with one
+    // scroll-bar update and one redraw, however many there are. Null items are skipped.
+    // MakeEmpty() then AddList() replaces a list's whole contents in two such steps.
+    bool AddList(const std::vector<BListItem*>& items, int32 index = -1);
     void MakeEmpty();
     int32 CountItems() const;
     bool IsEmpty() const { return CountItems() == 0; }

@@ -388,6 +388,26 @@ DrawRecording BView::Recording() const {
     return fShown;
 }
 
+BPoint BView::ReplayedScrollPosition() const {
+    ToolkitLock lock;
+    return fReplayedPosition;
+}
+
+void BView::WaitForReplay(uint64 after, const std::function<bool()>& done) const {
+    for (;;) {
+        const uint64 seen = fReplays.load();
+        if (seen > after && (!done || done()))
+            return;
+        fReplays.wait(seen);
+    }
+}
+
+void BView::NoteReplayed() {
+    fReplayedPosition = fOrigin;
+    fReplays.fetch_add(1);
+    fReplays.notify_all();
+}
+
 void BView::RecordForScreen() {
     DrawRecording recording;
     DrawWithState(recording, Bounds());

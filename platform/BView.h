@@ -4,6 +4,8 @@
 #include "platform/DrawRecording.h"
 #include "platform/InterfaceDefs.h"
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,16 @@ public:
     // A copy of the recording the screen shows now.
     DrawRecording Recording() const;
 
+    // Completion of drawing, for tests and benchmarks: the toolkit thread counts each time it
+    // has shown this view's recording (after Invalidate, a scroll, an expose), once the view's
+    // whole draw pass, its children included, has ended, and notes the scroll position shown.
+    uint64 ReplayCount() const { return fReplays.load(); }
+    BPoint ReplayedScrollPosition() const;
+    // Waits until ReplayCount() exceeds `after` (a count taken before the change) and done()
+    // holds for that replay. Only for a view in a shown window whose change will be drawn: a
+    // view that draws nothing, or one hidden, is never replayed.
+    void WaitForReplay(uint64 after, const std::function<bool()>& done = {}) const;
+
     // --- Platform internals: for controls built on this class, the window and tests. ---
     Fl_Group* NativeWidget() const;
     // The native widget that takes the keyboard focus; null when the view takes none.
@@ -158,6 +170,8 @@ private:
     void ParentResized(float width, float height);
     void RememberBase();
     void FrameChanged(bool sizeChanged);
+    // Toolkit thread, under the lock: the view's draw pass has ended.
+    void NoteReplayed();
     void DrawWithState(DrawRecording& into, BRect update);
 
     std::string fName;
@@ -184,6 +198,8 @@ private:
     DrawRecording* fRecorder = nullptr;
     bool fPrinting = false;
     DrawRecording fShown;
+    std::atomic<uint64> fReplays{0};
+    BPoint fReplayedPosition;
 
     BScrollBar* fHorizontalBar = nullptr;
     BScrollBar* fVerticalBar = nullptr;

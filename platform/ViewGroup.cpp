@@ -48,7 +48,8 @@ int ViewGroup::handle(int event) {
 }
 
 void ViewGroup::draw() {
-    if (damage() & ~FL_DAMAGE_CHILD) {
+    const bool replay = (damage() & ~FL_DAMAGE_CHILD) != 0;
+    if (replay) {
         fl_push_clip(x(), y(), w(), h());
         rgb_color c = fView->ViewColor();
         if (!(c == B_TRANSPARENT_COLOR)) {
@@ -62,6 +63,8 @@ void ViewGroup::draw() {
     }
     // Draws every child after a full damage, else only the damaged ones; clipped to the view.
     draw_children();
+    if (replay)
+        fView->NoteReplayed();
 }
 
 } // namespace platform

@@ -92,7 +92,6 @@ void BPrintJob::BeginJob() {
     fSpooled = 0;
     fFailed = false;
     fError.clear();
-    fDocument.clear();
     // Only a configured job knows where its pages go.
     if (fSettings == nullptr || !fSettings->HasField(kPrinter)) {
         fFailed = true;
@@ -151,17 +150,16 @@ bool BPrintJob::CommitJob() {
         Fail("Nie można przygotować wydruku: błąd tworzenia dokumentu PDF.");
         return false;
     }
-    fDocument = std::move(pdf);
 
     const std::string printer = StringOf(fSettings, kPrinter, "");
     std::string error;
     bool done;
     if (printer.empty()) {
-        done = platform::WriteFileAtomically(StringOf(fSettings, kFile, ""), fDocument, error);
+        done = platform::WriteFileAtomically(StringOf(fSettings, kFile, ""), pdf, error);
     } else {
         int32 copies = 1;
         fSettings->FindInt32(kCopies, &copies);
-        done = platform::SendToPrinter(printer, fName, fDocument, int(copies), error);
+        done = platform::SendToPrinter(printer, fName, pdf, int(copies), error);
     }
     if (!done) {
         Fail(error);

@@ -59,8 +59,6 @@ public:
     const std::string& ErrorText() const { return fError; }
     // What is printed, for the default file name of "Plik PDF" (e.g. an invoice number).
     void SetDocumentName(const char* name);
-    // The PDF document of the last commit (for a file and for a printer alike).
-    const std::string& Document() const { return fDocument; }
 
     // Settings for a job that writes a PDF file without asking.
     static BMessage* PdfFileSettings(const char* path, const char* paper);
@@ -75,5 +73,4 @@ private:
     int32 fSpooled = 0;
     bool fFailed = false;
     std::string fError;
-    std::string fDocument;
 };

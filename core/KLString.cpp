@@ -46,10 +46,23 @@ KLString::KLString(const char* s, int count) {
 
 KLString::KLString(const KLString& other) : KLString(other.data, other.length) {}
 
+void KLString::Assign(const char* s, int count) {
+    const int newLength = (s && count > 0) ? int(strnlen(s, size_t(count))) : 0;
+    if (newLength >= InlineSize || !IsInline()) {
+        KLString copy(s, newLength);
+        *this = static_cast<KLString&&>(copy);
+        return;
+    }
+    if (newLength > 0)
+        std::memmove(inlineBytes, s, size_t(newLength));
+    inlineBytes[newLength] = '\0';
+    length = newLength;
+}
+
 KLString::KLString(KLString&& other) noexcept : length(other.length) {
     if (other.IsInline()) {
         data = inlineBytes;
-        std::memcpy(inlineBytes, other.inlineBytes, size_t(length) + 1);
+        std::memcpy(inlineBytes, other.inlineBytes, InlineSize);
     } else {
         data = other.data;
     }
@@ -72,7 +85,7 @@ KLString& KLString::operator=(KLString&& other) noexcept {
         length = other.length;
         if (other.IsInline()) {
             data = inlineBytes;
-            std::memcpy(inlineBytes, other.inlineBytes, size_t(length) + 1);
+            std::memcpy(inlineBytes, other.inlineBytes, InlineSize);
         } else {
             data = other.data;
         }

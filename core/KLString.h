@@ -18,6 +18,9 @@ public:
     KLString& operator=(KLString&& other) noexcept;
     ~KLString();
 
+    // Becomes the first `count` bytes of `s` (fewer when a NUL comes first), reusing its own
+    // room where the text fits.
+    void Assign(const char* s, int count);
     void Add(const char* s);
     void Trim();
     bool operator==(const KLString& other) const;

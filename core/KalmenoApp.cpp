@@ -18,9 +18,14 @@
 #include "windows/TaskWindow.h"
 #include "windows/TowarDlg.h"
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -41,6 +46,28 @@ constexpr StoreFile kStoreFiles[] = {
 };
 
 constexpr unsigned kStoreVersion = 1;
+
+// Runs the jobs at the same time and returns when all are done; a job whose thread cannot be
+// started runs here instead.
+void InParallel(std::initializer_list<std::function<void()>> jobs) {
+    std::vector<std::thread> threads;
+    const std::function<void()>* here = nullptr;
+    for (const std::function<void()>& job : jobs) {
+        if (!here) {
+            here = &job; // the first job runs on the calling thread
+            continue;
+        }
+        try {
+            threads.emplace_back(job);
+        } catch (const std::system_error&) {
+            job();
+        }
+    }
+    if (here)
+        (*here)();
+    for (std::thread& thread : threads)
+        thread.join();
+}
 
 // The handle through which other windows reach the current invoice window; posting through
 // it fails harmlessly once that window has closed, and through the empty handle of no window.
@@ -130,16 +157,25 @@ void KalmenoApp::LoadFiles() {
                        "zapisze tego pliku przy zamknięciu.";
         }
     };
-    int index = 0;
-    for (const StoreFile& file : kStoreFiles) {
-        DataBase& store = this->*file.store;
-        if (store.LoadFromFile(file.path, file.magic) == FileState::Damaged)
-            keep(file.path, index);
-        store.title = file.title;
-        ++index;
+    // The four files are independent of one another and no window thread exists yet, so the
+    // two large stores load on threads of their own while the rest loads here.
+    FileState states[4];
+    auto load = [this, &states](int index) {
+        const StoreFile& file = kStoreFiles[index];
+        states[index] = (this->*file.store).LoadFromFile(file.path, file.magic);
+    };
+    InParallel({[&] { load(0); }, [&] { load(1); },
+                [&] {
+                    load(2);
+                    states[3] = config.Read(KLConfig::FileName);
+                }});
+    for (int index = 0; index < 3; ++index) {
+        (this->*kStoreFiles[index].store).title = kStoreFiles[index].title;
+        if (states[index] == FileState::Damaged)
+            keep(kStoreFiles[index].path, index);
     }
-    if (config.Read(KLConfig::FileName) == FileState::Damaged)
-        keep(KLConfig::FileName, index);
+    if (states[3] == FileState::Damaged)
+        keep(KLConfig::FileName, 3);
 
     (new TaskWindow())->Show();
     if (!damaged.empty())
@@ -173,17 +209,18 @@ bool KalmenoApp::OwnsDataFolder() const {
 
 // Each file's bytes are made in memory and written only when they differ from what this run
 // wrote last; the first save writes every file. A file that failed is tried again next time.
+// The files are made and written side by side, each on a thread of its own: the caller keeps
+// every other thread away from the data meanwhile, and each thread only reads its own store
+// (or the configuration) and writes its own slot of `written`.
 bool KalmenoApp::WriteFiles() {
     if (!ownsFolder)
         return false;
-    bool saved = true;
+    bool saved[4] = {true, true, true, true};
     auto write = [&](int index, DataSaver& saver, unsigned magic, unsigned version,
                      const char* path) {
-        if (leaveAlone[index])
-            return;
         std::string bytes;
         if (!saver.SaveToMemory(magic, version, bytes)) {
-            saved = false;
+            saved[index] = false;
             return;
         }
         if (!written[index].empty() && bytes == written[index])
@@ -191,18 +228,25 @@ bool KalmenoApp::WriteFiles() {
         if (saver.SaveToFile(magic, version, path))
             written[index] = std::move(bytes);
         else
-            saved = false;
+            saved[index] = false;
     };
-    int index = 0;
-    for (const StoreFile& file : kStoreFiles) {
+    auto store = [&](int index) {
+        if (leaveAlone[index])
+            return;
+        const StoreFile& file = kStoreFiles[index];
         DataSaver saver;
         (this->*file.store).SaveTo(saver);
-        write(index++, saver, file.magic, kStoreVersion, file.path);
-    }
-    DataSaver saver;
-    config.SaveTo(saver);
-    write(index, saver, KLConfig::Magic, KLConfig::Version, KLConfig::FileName);
-    return saved;
+        write(index, saver, file.magic, kStoreVersion, file.path);
+    };
+    InParallel({[&] { store(0); }, [&] { store(1); }, [&] { store(2); },
+                [&] {
+                    if (leaveAlone[3])
+                        return;
+                    DataSaver saver;
+                    config.SaveTo(saver);
+                    write(3, saver, KLConfig::Magic, KLConfig::Version, KLConfig::FileName);
+                }});
+    return saved[0] && saved[1] && saved[2] && saved[3];
 }
 
 void KalmenoApp::DodajTowarDoBazy(const Towar& goods) {

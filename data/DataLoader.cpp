@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,6 +16,7 @@ unsigned GetWord(const unsigned char* at) {
 }
 
 constexpr std::size_t HeaderSize = 12;
+constexpr std::size_t MappedSize = 1 << 20;
 
 } // namespace
 
@@ -22,12 +25,37 @@ DataLoader::DataLoader()
       state(FileState::Missing) {}
 
 DataLoader::~DataLoader() {
-    delete[] buffer;
+    FreeBuffer();
+}
+
+// A large body gets pages of its own, made present in one call: touched one by one, the
+// pages of a store of 100,000 entries cost thousands of page faults at every start.
+bool DataLoader::AllocateBuffer(std::size_t size) {
+    if (size >= MappedSize) {
+        void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (pages == MAP_FAILED)
+            return false;
+        buffer = static_cast<unsigned char*>(pages);
+        mappedSize = size;
+        return true;
+    }
+    buffer = new (std::nothrow) unsigned char[size];
+    mappedSize = 0;
+    return buffer != nullptr;
+}
+
+void DataLoader::FreeBuffer() {
+    if (buffer && mappedSize > 0)
+        ::munmap(buffer, mappedSize);
+    else
+        delete[] buffer;
+    buffer = nullptr;
+    mappedSize = 0;
 }
 
 void DataLoader::Reset() {
-    delete[] buffer;
-    buffer = nullptr;
+    FreeBuffer();
     length = 0;
     position = 0;
     pastEnd = false;
@@ -56,8 +84,7 @@ bool DataLoader::AcceptHeader(unsigned wanted, const unsigned char* header, std:
         static_cast<unsigned long long>(bodyLength) > fileSize - HeaderSize)
         return false;
     // One spare byte, so that an empty body still has a buffer.
-    buffer = new (std::nothrow) unsigned char[std::size_t(bodyLength) + 1];
-    if (!buffer)
+    if (!AllocateBuffer(std::size_t(bodyLength) + 1))
         return false;
     length = int(bodyLength);
     return true;
@@ -81,8 +108,7 @@ bool DataLoader::Load(unsigned wanted, const char* path) {
                 ok = true;
             } else {
                 // Shorter than it was a moment ago, or a read error: not a whole file.
-                delete[] buffer;
-                buffer = nullptr;
+                FreeBuffer();
                 length = 0;
                 state = FileState::Damaged;
             }
@@ -122,16 +148,21 @@ unsigned DataLoader::GetDword() {
 }
 
 KLString DataLoader::GetString() {
+    KLString text;
+    GetString(text);
+    return text;
+}
+
+void DataLoader::GetString(KLString& text) {
     const unsigned textLength = GetDword();
-    if (position == length && textLength == 0)
-        return KLString(); // an empty text, or the length word itself was past the end
     if (textLength > unsigned(length - position)) {
         position = length;
         pastEnd = true;
-        return KLString();
+        text.Assign("", 0);
+        return;
     }
     // The text stops at a NUL inside its bytes; the position still moves past all of them.
-    KLString text(reinterpret_cast<const char*>(buffer + position), int(textLength));
+    // (Past the end the length word reads as 0, which gives the empty text.)
+    text.Assign(reinterpret_cast<const char*>(buffer + position), int(textLength));
     position += int(textLength);
-    return text;
 }

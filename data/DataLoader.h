@@ -19,6 +19,8 @@ public:
     bool LoadFromMemory(unsigned magic, const void* bytes, std::size_t size);
     unsigned GetDword();
     KLString GetString();
+    // The same text read straight into `text`, which keeps its room where the text fits.
+    void GetString(KLString& text);
 
     unsigned char* buffer;
     int length;
@@ -33,7 +35,11 @@ public:
     FileState state;
 
 private:
+    std::size_t mappedSize = 0; // the buffer's own pages, or 0 when it was allocated
+
     void Reset();
+    bool AllocateBuffer(std::size_t size);
+    void FreeBuffer();
     // Checks the first bytes of a file (as many as there are, up to 12) against the wanted
     // magic and the size of the whole file; on success allocates the body buffer.
     bool AcceptHeader(unsigned wanted, const unsigned char* header, std::size_t headerBytes,

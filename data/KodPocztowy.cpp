@@ -14,10 +14,10 @@ void KodPocztowy::LoadFromFile(DataLoader& loader) {
     while (loader.position < loader.length) {
         switch (loader.GetDword()) {
         case Tag("kKod"):
-            code = loader.GetString();
+            loader.GetString(code);
             break;
         case Tag("kMst"):
-            town = loader.GetString();
+            loader.GetString(town);
             break;
         default:
             return;

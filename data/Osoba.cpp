@@ -47,7 +47,7 @@ void Osoba::LoadFromFile(DataLoader& loader) {
         default:
             return;
         }
-        *member = loader.GetString();
+        loader.GetString(*member);
     }
 }
 

@@ -20,16 +20,16 @@ void Towar::LoadFromFile(DataLoader& loader) {
     while (loader.position < loader.length) {
         switch (loader.GetDword()) {
         case Tag("tNaz"):
-            name = loader.GetString();
+            loader.GetString(name);
             break;
         case Tag("tCen"):
             price = Waluta(loader.GetString());
             break;
         case Tag("tJed"):
-            unit = loader.GetString();
+            loader.GetString(unit);
             break;
         case Tag("tSVt"):
-            vatRateText = loader.GetString();
+            loader.GetString(vatRateText);
             break;
         default:
             return;

@@ -212,7 +212,7 @@ void BM_OpenThousandLineInvoice(benchmark::State& state) {
 BENCHMARK(BM_OpenThousandLineInvoice)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_KeystrokeInRowField(benchmark::State& state) {
-    FakturaWnd* window = OpenInvoice(1000);
+    FakturaWnd* window = OpenInvoice(int(state.range(0)));
     BTextControl* name = window->form->rows[0]->nazwa;
     harness::Type(name, "");
     harness::WaitIdle();
@@ -226,7 +226,14 @@ void BM_KeystrokeInRowField(benchmark::State& state) {
     }
     CloseInvoiceWindows();
 }
-BENCHMARK(BM_KeystrokeInRowField)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_KeystrokeInRowField)
+    ->Arg(1)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly()
+    ->Iterations(100);
 
 } // namespace
 

@@ -13,6 +13,7 @@ KALMENO_TEST_PACKAGES=(
     xvfb xauth xdotool openbox x11-utils x11-apps
     libxml2-utils
     cups cups-client poppler-utils
+    imagemagick
 )
 
 # Installs the named packages that are not installed yet; installs nothing otherwise.

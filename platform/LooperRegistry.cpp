@@ -5,6 +5,7 @@
 #include "platform/BWindow.h"
 #include "platform/Toolkit.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -20,6 +21,8 @@ struct Entry {
 std::map<int32, Entry> gLoopers;
 std::mutex gThreadMutex;
 std::vector<std::thread> gThreads;
+// Threads that have said their last word (past their last lock, only returning now).
+std::vector<std::thread::id> gFinished;
 int gRunningWindowThreads = 0;
 
 } // namespace
@@ -105,9 +108,16 @@ void JoinFinishedThreads() {
         std::lock_guard<std::mutex> lock(gThreadMutex);
         threads.swap(gThreads);
     }
+    std::vector<std::thread::id> joined;
     for (std::thread& t : threads)
-        if (t.joinable())
+        if (t.joinable()) {
+            joined.push_back(t.get_id());
             t.join();
+        }
+    // A joined thread has said its last word before it ended; its id may come again.
+    std::lock_guard<std::mutex> lock(gThreadMutex);
+    for (std::thread::id id : joined)
+        gFinished.erase(std::remove(gFinished.begin(), gFinished.end(), id), gFinished.end());
 }
 
 void WindowThreadStarted() {
@@ -122,6 +132,28 @@ void WindowThreadFinished() {
     }
     NotifyIdleChange();
     WakeToolkit();
+    // A thread that has ended keeps its stack until it is joined: each closing window joins
+    // those that ended before it, so at most one is left over, whatever the number of
+    // windows opened and closed. They only have a return left, so this never waits on
+    // work; the toolkit thread never joins.
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard<std::mutex> lock(gThreadMutex);
+        auto isEnded = [](const std::thread& t) {
+            return std::find(gFinished.begin(), gFinished.end(), t.get_id()) != gFinished.end();
+        };
+        for (std::thread& t : gThreads)
+            if (isEnded(t)) {
+                gFinished.erase(std::find(gFinished.begin(), gFinished.end(), t.get_id()));
+                ended.push_back(std::move(t));
+            }
+        gThreads.erase(std::remove_if(gThreads.begin(), gThreads.end(),
+                                      [](const std::thread& t) { return !t.joinable(); }),
+                       gThreads.end());
+        gFinished.push_back(std::this_thread::get_id());
+    }
+    for (std::thread& t : ended)
+        t.join();
 }
 
 int RunningWindowThreads() {

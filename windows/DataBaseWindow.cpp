@@ -53,7 +53,7 @@ struct SortRow {
     uint64_t prefix;
     const char* text;
     int storeIndex;
-    MyItem* item;
+    uint32_t made; // its place among the rows made
 };
 
 uint64_t PrefixOf(const char* text) {
@@ -298,26 +298,23 @@ DatabaseEntry* DataBaseWindow::SelectedEntry() const {
 void DataBaseWindow::Rebuild(bool takeNames) {
     DatabaseEntry* selected = SelectedEntry();
     searchText.Trim();
-    std::vector<MyItem*> shown;
+    std::vector<BListItem*> shown;
+    int32 selectedRow = -1;
     {
         Guard guard(Kalmeno()->dataLock);
         if (takeNames || !RowsCurrent())
             MakeRows();
-        Filter(shown);
+        Filter(selected, shown, selectedRow);
     }
     // The rows are already in the order of MyItemCompare, so the list needs no sort. The list
-    // is refilled in one hold of the toolkit lock: the toolkit thread is woken once, not once
-    // per row, and never draws a half-filled list.
-    const auto at = std::find_if(shown.begin(), shown.end(), [selected](const MyItem* item) {
-        return item->entry == selected;
-    });
+    // is refilled in one hold of the toolkit lock and in one step, so the toolkit thread is
+    // woken once, the scroll bar set once, and no half-filled list is ever drawn.
     {
         platform::ToolkitLock lock;
         list->MakeEmpty();
-        for (MyItem* item : shown)
-            list->AddItem(item);
-        if (selected != nullptr && at != shown.end()) {
-            list->Select(int32(at - shown.begin()));
+        list->AddList(shown);
+        if (selectedRow >= 0) {
+            list->Select(selectedRow);
             list->ScrollToSelection();
         }
     }
@@ -336,26 +333,31 @@ void DataBaseWindow::MakeRows() {
     for (auto& item : made)
         retired.push_back(std::move(item));
 
-    // Slots without an entry are skipped; the others keep their store position.
-    std::vector<int> present;
-    present.reserve(size_t(count));
+    // Slots without an entry are skipped; the others keep their store order.
+    madeEntries.clear();
+    madeEntries.reserve(size_t(count));
+    std::vector<int> storeIndex;
+    storeIndex.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
-        if (madeFrom[size_t(i)] != nullptr)
-            present.push_back(i);
+        if (madeFrom[size_t(i)] != nullptr) {
+            madeEntries.push_back(madeFrom[size_t(i)]);
+            storeIndex.push_back(i);
+        }
 
     // Names are taken and the rows put in order in parts side by side, then the ordered parts
     // are merged.
+    const size_t n = madeEntries.size();
     made.clear();
-    made.resize(present.size());
-    std::vector<SortRow> order(present.size());
+    made.resize(n);
+    std::vector<SortRow> order(n);
     const std::vector<size_t> bounds = InParts(
-        present.size(),
+        n,
         [&](size_t begin, size_t end, size_t) {
             for (size_t i = begin; i < end; ++i) {
-                DatabaseEntry* entry = madeFrom[size_t(present[i])];
+                DatabaseEntry* entry = madeEntries[i];
                 made[i] = std::make_unique<MyItem>(entry->GetName().data, entry);
                 const char* text = made[i]->Text();
-                order[i] = {PrefixOf(text), text, present[i], made[i].get()};
+                order[i] = {PrefixOf(text), text, storeIndex[i], uint32_t(i)};
             }
             std::sort(order.begin() + std::ptrdiff_t(begin), order.begin() + std::ptrdiff_t(end),
                       Before);
@@ -369,38 +371,63 @@ void DataBaseWindow::MakeRows() {
                                order.begin() + std::ptrdiff_t(bounds[left + width]),
                                order.begin() + std::ptrdiff_t(bounds[right]), Before);
         }
-    rows.clear();
-    rows.reserve(order.size());
-    for (const SortRow& row : order)
-        rows.push_back(row.item);
+    rowOrder.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        rowOrder[i] = order[i].made;
     filtered = false;
 }
 
-void DataBaseWindow::Filter(std::vector<MyItem*>& shown) {
+void DataBaseWindow::Filter(DatabaseEntry* selected, std::vector<BListItem*>& shown,
+                            int32& selectedRow) {
+    const size_t n = made.size();
+    const uint32_t selectedAt =
+        uint32_t(std::find(madeEntries.begin(), madeEntries.end(), selected) - madeEntries.begin());
     const std::string phrase = searchText.data;
     if (phrase.empty()) {
-        shown = rows;
+        matched.clear();
+        matchedAll = true;
     } else {
         // Typing on at the end (or anywhere) of the phrase only narrows what it found.
-        const std::vector<MyItem*>& candidates =
-            filtered && Holds(phrase, filteredBy) ? lastShown : rows;
-        // Each part keeps its matches in list order; the parts follow one another.
-        std::vector<std::vector<MyItem*>> parts(kMaxParts);
+        const bool narrowing = filtered && !matchedAll && Holds(phrase, filteredBy);
+        const size_t candidates = narrowing ? matched.size() : n;
+        // The entries are searched in store order, each part keeping its finds in that order;
+        // the parts follow one another.
+        std::vector<std::vector<uint32_t>> parts(kMaxParts);
         InParts(
-            candidates.size(),
+            candidates,
             [&](size_t begin, size_t end, size_t part) {
-                std::vector<MyItem*>& found = parts[part];
-                for (size_t i = begin; i < end; ++i)
-                    if (candidates[i]->entry->ContainsString(searchText))
-                        found.push_back(candidates[i]);
+                std::vector<uint32_t>& found = parts[part];
+                found.reserve(end - begin);
+                for (size_t i = begin; i < end; ++i) {
+                    const uint32_t at = narrowing ? matched[i] : uint32_t(i);
+                    if (madeEntries[at]->ContainsString(searchText))
+                        found.push_back(at);
+                }
             },
             [this] { return Helpers(); });
-        for (const std::vector<MyItem*>& found : parts)
-            shown.insert(shown.end(), found.begin(), found.end());
+        matched.clear();
+        for (const std::vector<uint32_t>& found : parts)
+            matched.insert(matched.end(), found.begin(), found.end());
+        matchedAll = false;
     }
     filteredBy = phrase;
-    lastShown = shown;
     filtered = true;
+
+    // The rows let through, in list order.
+    std::vector<bool> through;
+    if (!matchedAll) {
+        through.assign(n, false);
+        for (const uint32_t at : matched)
+            through[at] = true;
+    }
+    shown.clear();
+    shown.reserve(matchedAll ? n : matched.size());
+    for (const uint32_t at : rowOrder)
+        if (matchedAll || through[at]) {
+            if (at == selectedAt)
+                selectedRow = int32(shown.size());
+            shown.push_back(made[at].get());
+        }
 }
 
 void DataBaseWindow::DoFaktury() {

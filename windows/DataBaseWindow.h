@@ -3,9 +3,12 @@
 #include "core/KLString.h"
 #include "platform/BWindow.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+class BListItem;
 class BListView;
 class BTextControl;
 class DataBase;
@@ -60,21 +63,26 @@ private:
     bool RowsCurrent() const;
     // Under the data lock: every entry's row, made from its name, in list order.
     void MakeRows();
-    // Under the data lock: the rows that the search text lets through, in list order.
-    void Filter(std::vector<MyItem*>& shown);
+    // Under the data lock: the rows that the search text lets through, in list order, and
+    // the row in `shown` of the entry `selected` (-1 when it is not among them).
+    void Filter(DatabaseEntry* selected, std::vector<BListItem*>& shown, int32& selectedRow);
 
-    // Every entry's row, in store order (owned), and in list order (by text, equal texts in
-    // store order).
+    // Every entry's row and its entry, in store order (rows owned). The search runs over the
+    // entries in this order, mostly the order they were loaded into memory in.
     std::vector<std::unique_ptr<MyItem>> made;
-    std::vector<MyItem*> rows;
+    std::vector<DatabaseEntry*> madeEntries;
+    // Positions in `made`, in list order (by text, equal texts in store order).
+    std::vector<uint32_t> rowOrder;
     // Rows of an earlier making that the list may still show; freed once it no longer does.
     std::vector<std::unique_ptr<MyItem>> retired;
-    // The store's entries, in store order, as the rows were made from them.
+    // The store's entries, slot by slot, as the rows were made from them.
     std::vector<DatabaseEntry*> madeFrom;
     unsigned madeAtEdit = 0;
-    // The last filtering: its search text and the rows it let through.
+    // The last filtering: its search text and the positions in `made` it let through, in
+    // store order (all of them when `matchedAll`).
     std::string filteredBy;
-    std::vector<MyItem*> lastShown;
+    std::vector<uint32_t> matched;
+    bool matchedAll = true;
     bool filtered = false;
     std::unique_ptr<Workers> workers;
 };

@@ -9,6 +9,7 @@
 #include "print/FakturaPrintView.h"
 #include "print/FakturaPrinting.h"
 
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -41,10 +42,10 @@ void FakturaView::Print(int variant) {
     if (!Save())
         return;
 
-    BPrintJob job("Faktura");
+    auto job = std::make_unique<BPrintJob>("Faktura");
     KLString fileName = invoice.number;
     fileName.MakeFileName();
-    job.SetDocumentName(fileName.data);
+    job->SetDocumentName(fileName.data);
 
     FakturaPrintView* view = new FakturaPrintView(&invoice);
     view->variant = variant;
@@ -53,17 +54,21 @@ void FakturaView::Print(int variant) {
     BMessage* settings = CopyOfSettings(application);
     bool configured = true;
     if (settings == nullptr) {
-        configured = job.ConfigPage();
+        configured = job->ConfigPage();
         if (configured) {
-            ReplaceSettings(application, job.Settings());
+            ReplaceSettings(application, job->Settings());
             settings = CopyOfSettings(application);
         }
     }
     if (configured) {
-        job.SetSettings(settings);
-        if (job.ConfigJob()) {
-            ReplaceSettings(application, job.Settings());
-            PrintFakturaPages(job, *view);
+        job->SetSettings(settings);
+        if (job->ConfigJob()) {
+            ReplaceSettings(application, job->Settings());
+            // The pages are drawn here, from the invoice as it stands; setting them in PDF
+            // and handing them to the printer or the file is left to the printing thread,
+            // so the window goes on at once.
+            if (SpoolFakturaPages(*job, *view))
+                BPrintJob::CommitInBackground(std::move(job));
         }
     }
 

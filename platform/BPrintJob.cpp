@@ -10,7 +10,87 @@
 #include "platform/PrintSettings.h"
 #include "platform/RunModal.h"
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 using namespace platform::print;
+
+namespace {
+
+// The printing thread: commits jobs one after another, in order, on a thread of its own that
+// starts with the first job. The program's end waits until all of them are done, so a print
+// under way still reaches its file or printer.
+class PrintingThread {
+public:
+    ~PrintingThread() {
+        {
+            std::unique_lock<std::mutex> lock(fMutex);
+            fEmpty.wait(lock, [&] { return fPending == 0; });
+            fStopping = true;
+        }
+        fAdded.notify_all();
+        if (fThread.joinable())
+            fThread.join();
+    }
+
+    void Add(std::function<void()> work) {
+        {
+            std::lock_guard<std::mutex> lock(fMutex);
+            fQueue.push_back(std::move(work));
+            ++fPending;
+            if (!fThread.joinable())
+                fThread = std::thread([this] { Run(); });
+        }
+        fAdded.notify_one();
+    }
+
+    void WaitUntilEmpty() {
+        std::unique_lock<std::mutex> lock(fMutex);
+        fEmpty.wait(lock, [&] { return fPending == 0; });
+    }
+
+    int Pending() {
+        std::lock_guard<std::mutex> lock(fMutex);
+        return fPending;
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> lock(fMutex);
+        for (;;) {
+            fAdded.wait(lock, [&] { return fStopping || !fQueue.empty(); });
+            if (fQueue.empty())
+                return;
+            std::function<void()> work = std::move(fQueue.front());
+            fQueue.pop_front();
+            lock.unlock();
+            work();
+            // Whatever the work held is gone before anybody hears it is done.
+            work = nullptr;
+            lock.lock();
+            if (--fPending == 0)
+                fEmpty.notify_all();
+        }
+    }
+
+    std::mutex fMutex;
+    std::condition_variable fAdded;
+    std::condition_variable fEmpty;
+    std::deque<std::function<void()>> fQueue;
+    int fPending = 0;
+    bool fStopping = false;
+    std::thread fThread;
+};
+
+PrintingThread& ThePrintingThread() {
+    static PrintingThread thread;
+    return thread;
+}
+
+} // namespace
 
 BPrintJob::BPrintJob(const char* jobName) : fName(jobName ? jobName : "") {}
 
@@ -83,51 +163,47 @@ BRect BPrintJob::PaperRect() const {
 
 BRect BPrintJob::PrintableRect() const {
     BRect paper = PaperRect();
-    paper.InsetBy(kMargin, kMargin);
+    paper.left += kMarginLeft;
+    paper.top += kMarginTop;
+    paper.right -= kMarginLeft;
+    paper.bottom -= kMarginTop;
     return paper;
 }
 
 void BPrintJob::BeginJob() {
-    fTarget.reset();
+    fPages.assign(1, Page());
     fSpooled = 0;
     fFailed = false;
     fError.clear();
+    fBegun = true;
     // Only a configured job knows where its pages go.
     if (fSettings == nullptr || !fSettings->HasField(kPrinter)) {
         fFailed = true;
         fError = "Wydruk nie został skonfigurowany.";
-        return;
-    }
-    const BRect paper = PaperRect();
-    fTarget = std::make_unique<PdfDrawTarget>(paper.Width(), paper.Height(), fName.c_str());
-    if (!fTarget->IsValid()) {
-        fFailed = true;
-        fError = "Nie można przygotować wydruku: brak pamięci.";
     }
 }
 
 bool BPrintJob::CanContinue() const {
-    return fTarget != nullptr && !fFailed && fTarget->IsValid();
+    return fBegun && !fFailed;
 }
 
 void BPrintJob::DrawView(BView* view, BRect rect, BPoint where) {
     if (view == nullptr || !CanContinue())
         return;
-    const DrawRecording recording = view->RecordDraw(rect, true);
-    fTarget->BeginView(BPoint(kMargin + where.x - rect.left, kMargin + where.y - rect.top));
-    recording.Replay(*fTarget);
-    fTarget->EndView();
+    fPages.back().push_back(
+        DrawnView{view->RecordDraw(rect, true),
+                  BPoint(kMarginLeft + where.x - rect.left, kMarginTop + where.y - rect.top)});
 }
 
 void BPrintJob::SpoolPage() {
     if (!CanContinue())
         return;
-    fTarget->EndPage();
+    fPages.emplace_back();
     ++fSpooled;
 }
 
 void BPrintJob::CancelJob() {
-    fTarget.reset();
+    fPages.clear();
     fFailed = true;
 }
 
@@ -137,6 +213,22 @@ void BPrintJob::Fail(const std::string& reason) {
     platform::ShowPrintAlert(reason);
 }
 
+bool BPrintJob::Render(std::string& pdf) const {
+    const BRect paper = PaperRect();
+    PdfDrawTarget target(paper.Width(), paper.Height(), fName.c_str());
+    if (!target.IsValid())
+        return false;
+    for (int32 k = 0; k < fSpooled; ++k) {
+        for (const DrawnView& drawn : fPages[size_t(k)]) {
+            target.BeginView(drawn.offset);
+            drawn.recording.Replay(target);
+            target.EndView();
+        }
+        target.EndPage();
+    }
+    return target.Finish(pdf);
+}
+
 bool BPrintJob::CommitJob() {
     if (!CanContinue() || fSpooled == 0) {
         if (fError.empty())
@@ -144,9 +236,11 @@ bool BPrintJob::CommitJob() {
         return false;
     }
     std::string pdf;
-    const bool finished = fTarget->Finish(pdf);
-    fTarget.reset();
-    if (!finished) {
+    const bool rendered = Render(pdf);
+    // A job is committed once: its pages are not kept for another try.
+    fPages.clear();
+    fBegun = false;
+    if (!rendered) {
         Fail("Nie można przygotować wydruku: błąd tworzenia dokumentu PDF.");
         return false;
     }
@@ -166,4 +260,22 @@ bool BPrintJob::CommitJob() {
         return false;
     }
     return true;
+}
+
+void BPrintJob::CommitInBackground(std::unique_ptr<BPrintJob> job) {
+    if (job == nullptr)
+        return;
+    BPrintJob* owned = job.release();
+    ThePrintingThread().Add([owned] {
+        owned->CommitJob();
+        delete owned;
+    });
+}
+
+void BPrintJob::WaitForBackgroundCommits() {
+    ThePrintingThread().WaitUntilEmpty();
+}
+
+int BPrintJob::PendingBackgroundCommits() {
+    return ThePrintingThread().Pending();
 }

@@ -3,7 +3,7 @@
 #include "platform/BPrintJob.h"
 #include "print/FakturaPrintView.h"
 
-bool PrintFakturaPages(BPrintJob& job, FakturaPrintView& view) {
+bool SpoolFakturaPages(BPrintJob& job, FakturaPrintView& view) {
     job.BeginJob();
     if (!job.CanContinue())
         return false;
@@ -14,7 +14,9 @@ bool PrintFakturaPages(BPrintJob& job, FakturaPrintView& view) {
         job.SpoolPage();
     }
     view.page = 0;
-    if (!job.CanContinue())
-        return false;
-    return job.CommitJob();
+    return job.CanContinue();
+}
+
+bool PrintFakturaPages(BPrintJob& job, FakturaPrintView& view) {
+    return SpoolFakturaPages(job, view) && job.CommitJob();
 }

@@ -7,8 +7,11 @@ class FakturaPrintView;
 constexpr float kPrintedWidth = 700;
 constexpr float kPrintedHeight = 700;
 
-// Begins the job, draws every page of the view's invoice (each the rectangle (0, 0, 700,
-// 700) at the page's origin) and commits the job when it can still continue: the one
-// renderer of the printed invoice, for the invoice window and for the --pdf command alike.
-// True when the pages reached their printer or file.
+// Begins the job and has the view draw every page of its invoice onto it (each the rectangle
+// (0, 0, 700, 700) at the page's origin): the one renderer of the printed invoice, for the
+// invoice window and for the --pdf command alike. False when the job cannot go on; the job
+// is then not to be committed.
+bool SpoolFakturaPages(BPrintJob& job, FakturaPrintView& view);
+
+// SpoolFakturaPages, then the commit. True when the pages reached their printer or file.
 bool PrintFakturaPages(BPrintJob& job, FakturaPrintView& view);

@@ -106,7 +106,7 @@ TEST_F(FakturaPageTest, VariantWordFollowsTheNumberInSmallerLetters) {
         // Apart from the title the page is the same in every variant.
         std::string rest;
         for (const pdf::Word& w : words)
-            if (std::abs(w.Baseline() - check::kMargin - 20) > 1 || w.xMin - check::kMargin > 390)
+            if (std::abs(w.Baseline() - check::kTop - 20) > 1 || w.xMin - check::kLeft > 390)
                 rest += w.text + "@" + std::to_string(int(w.xMin)) + "," +
                         std::to_string(int(w.yMax)) + " ";
         pages.push_back(rest);
@@ -224,8 +224,8 @@ TEST_F(FakturaPageTest, InvoiceWithoutLinesKeepsTheHeaderAndZeroTotals) {
     check::ExpectText(words, 0, 326, 225, 10, "w tym:");
     // No rate rows: nothing in the rate sums' columns under "w tym:".
     for (const pdf::Word& w : words) {
-        if (w.xMin - check::kMargin > 370 && w.Baseline() - check::kMargin > 226) {
-            EXPECT_GT(w.Baseline() - check::kMargin, 300) << w.text;
+        if (w.xMin - check::kLeft > 370 && w.Baseline() - check::kTop > 226) {
+            EXPECT_GT(w.Baseline() - check::kTop, 300) << w.text;
         }
     }
     check::ExpectText(words, 0, 47, 255, 10, "Słownie: " + S(f.totals.gross.ToText()), 380);
@@ -235,7 +235,7 @@ TEST_F(FakturaPageTest, InvoiceWithoutLinesKeepsTheHeaderAndZeroTotals) {
     const pdf::Raster page = pdf::Render(path, 0, dir.path.string());
     ASSERT_GT(page.width, 0);
     auto dark = [&](double x, double y) {
-        return page.DarkestNear(x + check::kMargin, y + check::kMargin) < 128;
+        return page.DarkestNear(x + check::kLeft, y + check::kTop) < 128;
     };
     for (float x :
          {15.f, 42.f, 177.f, 204.f, 231.f, 285.f, 321.f, 375.f, 429.f, 456.f, 510.f, 564.f}) {
@@ -267,7 +267,7 @@ TEST_F(FakturaPageTest, RulesCloseEveryRow) {
         std::vector<int> rules;
         bool inRule = false;
         for (double y = 160; y < bottom + 10; y += 0.25) {
-            const bool isDark = page.At(38 + check::kMargin, y + check::kMargin) < 128;
+            const bool isDark = page.At(38 + check::kLeft, y + check::kTop) < 128;
             if (isDark && !inRule)
                 rules.push_back(int(std::lround(y)));
             inRule = isDark;
@@ -280,8 +280,8 @@ TEST_F(FakturaPageTest, RulesCloseEveryRow) {
             EXPECT_NEAR(rules[k], expected[k], 1);
         for (float x :
              {15.f, 42.f, 177.f, 204.f, 231.f, 285.f, 321.f, 375.f, 429.f, 456.f, 510.f, 564.f}) {
-            EXPECT_LT(page.DarkestNear(x + check::kMargin, bottom - 2 + check::kMargin), 128) << x;
-            EXPECT_GT(page.DarkestNear(x + check::kMargin, bottom + 4 + check::kMargin), 127) << x;
+            EXPECT_LT(page.DarkestNear(x + check::kLeft, bottom - 2 + check::kTop), 128) << x;
+            EXPECT_GT(page.DarkestNear(x + check::kLeft, bottom + 4 + check::kTop), 127) << x;
         }
     }
 }

@@ -118,10 +118,10 @@ protected:
         std::vector<Row> rows(size_t(n), Row{-1, 0});
         for (const pdf::Word& w : words) {
             auto it = index.find(w.text);
-            if (it == index.end() || std::abs(w.xMin - check::kMargin - 20) > 1)
+            if (it == index.end() || std::abs(w.xMin - check::kLeft - 20) > 1)
                 continue;
             EXPECT_EQ(rows[size_t(it->second)].page, -1) << "row printed twice: " << w.text;
-            rows[size_t(it->second)] = Row{w.page, w.Baseline() - check::kMargin};
+            rows[size_t(it->second)] = Row{w.page, w.Baseline() - check::kTop};
         }
         return rows;
     }
@@ -129,8 +129,8 @@ protected:
     // The page and baseline of the first word with that text in that column, or page -1.
     static Row Find(const std::vector<pdf::Word>& words, const std::string& text, double x) {
         for (const pdf::Word& w : words)
-            if (w.text == text && std::abs(w.xMin - check::kMargin - x) < 1)
-                return Row{w.page, w.Baseline() - check::kMargin};
+            if (w.text == text && std::abs(w.xMin - check::kLeft - x) < 1)
+                return Row{w.page, w.Baseline() - check::kTop};
         return Row{-1, 0};
     }
 
@@ -209,11 +209,11 @@ TEST_F(FakturaPagesPdfTest, RowsGoOnUnderARepeatedHeaderAndTheTotalsFollowTheLas
             Row at{-1, 0};
             for (const pdf::Word& w : words)
                 // Rows come before the totals, so what follows them in this column is a sum.
-                if (w.text == S(sum.rate) && std::abs(w.xMin - check::kMargin - 434) < 1 &&
+                if (w.text == S(sum.rate) && std::abs(w.xMin - check::kLeft - 434) < 1 &&
                     (w.page > previous.page ||
                      (w.page == previous.page &&
-                      w.Baseline() - check::kMargin > previous.baseline + 1))) {
-                    at = Row{w.page, w.Baseline() - check::kMargin};
+                      w.Baseline() - check::kTop > previous.baseline + 1))) {
+                    at = Row{w.page, w.Baseline() - check::kTop};
                     break;
                 }
             ASSERT_GE(at.page, 0) << "rate sum missing";
@@ -244,7 +244,7 @@ TEST_F(FakturaPagesPdfTest, RowsGoOnUnderARepeatedHeaderAndTheTotalsFollowTheLas
             EXPECT_EQ(check::LineAt(words, k, 480, 700),
                       "Strona " + std::to_string(k + 1) + " z " + std::to_string(pages));
         for (const pdf::Word& w : words)
-            EXPECT_LT(w.yMax, 841.89 - check::kMargin) << w.text;
+            EXPECT_LT(w.yMax, 841.89 - check::kTop) << w.text;
     }
 }
 

@@ -89,6 +89,8 @@ protected:
         ASSERT_TRUE(harness::WaitIdle());
     }
 
+    // Answers the job dialog; with "Drukuj", waits until the printing thread has committed
+    // the job too (and any alert about it is up).
     static void AnswerJob(const std::string& button, int index = 0) {
         BWindow* dialog = harness::FindWindow(kJob, index);
         ASSERT_NE(dialog, nullptr);
@@ -96,6 +98,8 @@ protected:
             ASSERT_TRUE(harness::CloseBox(dialog));
         else
             ASSERT_TRUE(harness::PressButton(dialog, button));
+        ASSERT_TRUE(harness::WaitIdle());
+        BPrintJob::WaitForBackgroundCommits();
         ASSERT_TRUE(harness::WaitIdle());
     }
 
@@ -131,8 +135,8 @@ protected:
     static std::vector<std::string> Names(const std::string& file) {
         std::map<double, std::string> rows;
         for (const pdf::Word& w : pdf::Words(file)) {
-            const double x = w.xMin - BPrintJob::kMargin;
-            const double y = w.Baseline() - BPrintJob::kMargin;
+            const double x = w.xMin - BPrintJob::kMarginLeft;
+            const double y = w.Baseline() - BPrintJob::kMarginTop;
             if (w.page == 0 && x > 46 && x < 177 && y > 200 && y < 238) {
                 std::string& row = rows[std::round(y)];
                 row += (row.empty() ? "" : " ") + w.text;

@@ -13,7 +13,8 @@
 // margin from the paper's left top.
 namespace check {
 
-constexpr double kMargin = BPrintJob::kMargin;
+constexpr double kLeft = BPrintJob::kMarginLeft;
+constexpr double kTop = BPrintJob::kMarginTop;
 constexpr double kTolerance = 1.0;
 
 // The width of leading blanks in the page's own font, measured apart from any layout.
@@ -31,8 +32,8 @@ inline std::string LineAt(const std::vector<pdf::Word>& words, int page, double 
                           double until = 1e9) {
     std::vector<const pdf::Word*> found;
     for (const pdf::Word& w : words)
-        if (w.page == page && std::abs(w.Baseline() - kMargin - y) < kTolerance &&
-            w.xMin - kMargin >= x - kTolerance && w.xMin - kMargin < until)
+        if (w.page == page && std::abs(w.Baseline() - kTop - y) < kTolerance &&
+            w.xMin - kLeft >= x - kTolerance && w.xMin - kLeft < until)
             found.push_back(&w);
     std::sort(found.begin(), found.end(),
               [](const pdf::Word* a, const pdf::Word* b) { return a->xMin < b->xMin; });
@@ -45,8 +46,8 @@ inline std::string LineAt(const std::vector<pdf::Word>& words, int page, double 
 // The word that starts at (x, y) on the page, or null.
 inline const pdf::Word* WordAt(const std::vector<pdf::Word>& words, int page, double x, double y) {
     for (const pdf::Word& w : words)
-        if (w.page == page && std::abs(w.xMin - kMargin - x) < kTolerance &&
-            std::abs(w.Baseline() - kMargin - y) < kTolerance)
+        if (w.page == page && std::abs(w.xMin - kLeft - x) < kTolerance &&
+            std::abs(w.Baseline() - kTop - y) < kTolerance)
             return &w;
     return nullptr;
 }

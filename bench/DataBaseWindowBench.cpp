@@ -2,7 +2,8 @@
 // (first fill, sorted, shown, idle), one keystroke in its search field (filtered, shown, the
 // selection kept and scrolled to), and "Do faktury >>" into an invoice of 999 lines until the
 // 1000th shows. Each figure is the wall time from the user's action until every window thread
-// and the toolkit thread are idle (harness::WaitIdle), reported as the median of the rounds.
+// and the toolkit thread are idle (harness::WaitIdle), for "Do faktury >>" also until the
+// form's new drawing is on screen (BView::WaitForReplay), reported as the median of the rounds.
 //
 // A keystroke is measured for a phrase that keeps every entry ("Towar") and for one that keeps
 // ten ("kpl", the unit of ten entries), both ways: typing its last letter (the list narrows)
@@ -21,6 +22,7 @@
 #include "platform/BMessage.h"
 #include "platform/BTextControl.h"
 #include "platform/BWindow.h"
+#include "platform/DrawRecording.h"
 
 #include <benchmark/benchmark.h>
 
@@ -197,10 +199,26 @@ BENCHMARK(BM_SearchKeystroke)
     ->UseManualTime()
     ->Iterations(41);
 
+// What a view's shown recording holds, as one text: two recordings are the same drawing when
+// their texts are equal.
+std::string Fingerprint(const DrawRecording& recording) {
+    std::string text;
+    for (const DrawRecording::Step& step : recording.Steps()) {
+        const float numbers[] = {float(step.op), step.a, step.b, step.c, step.d};
+        text.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+        text.append(recording.Text(step));
+    }
+    return text;
+}
+
 // An invoice of 999 lines; each round hands one more goods entry over and waits until the
-// new line shows, then removes it again (untimed).
+// new line shows, then removes it again (untimed). Argument 0: until the toolkit thread has
+// replayed a drawing of the form made after the line came (BView::WaitForReplay; the sums
+// below the lines move down a row, so that drawing differs from the one before) and ended
+// that draw pass, the new line's controls included; 1: until everything is idle.
 void BM_DoFaktury(benchmark::State& state) {
     Program& program = TheProgram();
+    const bool untilIdle = state.range(0) == 1;
     harness::Click(harness::FindView(program.Launcher(), "nowafaktura"));
     harness::WaitIdle();
     auto* invoice = dynamic_cast<FakturaWnd*>(harness::FindWindow("Faktura"));
@@ -220,16 +238,23 @@ void BM_DoFaktury(benchmark::State& state) {
     BWindow* browser = program.Browser();
     harness::ClickListRow(harness::Find<BListView>(browser, "lista"), kGoods / 2);
     harness::WaitIdle();
+    FakturaView* form = invoice->form;
 
     std::vector<double> samples;
     for (auto _ : state) {
+        const std::string before = Fingerprint(form->Recording());
+        const uint64 replays = form->ReplayCount();
         const Clock::time_point start = Clock::now();
         harness::Click(harness::FindView(browser, "DoFaktury"));
-        harness::WaitIdle();
+        if (untilIdle)
+            harness::WaitIdle();
+        else
+            form->WaitForReplay(replays, [&] { return Fingerprint(form->Recording()) != before; });
         const double ms = Milliseconds(start);
         state.SetIterationTime(ms / 1000);
         samples.push_back(ms);
 
+        harness::WaitIdle();
         if (invoice->form->invoice.lineCount != 1000) {
             state.SkipWithError("the line did not arrive");
             break;
@@ -239,8 +264,17 @@ void BM_DoFaktury(benchmark::State& state) {
     }
     ReportMedian(state, samples);
     state.counters["lines"] = 1000;
+    harness::CloseBox(invoice);
+    harness::CloseBox(browser);
+    harness::WaitIdle();
 }
-BENCHMARK(BM_DoFaktury)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(41);
+BENCHMARK(BM_DoFaktury)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("until_idle")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(41);
 
 } // namespace
 

@@ -96,15 +96,14 @@ xdotool mousemove --window "$browser" 40 42 click 1
 xdotool mousemove --window "$browser" 77 347 click 1
 wait_for_change "$invoice" "$lines" before-line "the invoice's new line"
 
-# "Plik", then "Zapisz", its second item.
+# "Plik", then "Zapisz", its second item, once the menu has opened over the form (a click
+# before that would land on the form). The save is queued in the invoice window before the
+# quit request that "Wyjście" brings it, so the file is written before the program ends.
+menu='60x40+0+22'
+grab "$invoice" "$menu" >before-menu
 xdotool mousemove --window "$invoice" 16 8 click 1
+wait_for_change "$invoice" "$menu" before-menu "the menu Plik"
 xdotool mousemove --window "$invoice" 30 43 click 1
-tries=0
-until compgen -G '.kalmeno/archiwum/fvat_*.fvt' >/dev/null; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 3000 ] || { echo "no invoice file in the archive"; exit 1; }
-    read -r -t 0.01 _ <>wm-ready || true
-done
 
 # "Wyjście": (0, 145, 140, 165) in the launcher.
 xdotool mousemove --window "$launcher" 70 155 click 1
@@ -139,7 +138,7 @@ if [ "$(hex "$goods")" != "$expected" ]; then
     exit 1
 fi
 
-archived=$(compgen -G '.kalmeno/archiwum/fvat_*.fvt' | head -n 1)
+archived=$(compgen -G '.kalmeno/archiwum/fvat_*.fvt' | head -n 1) || { echo "no invoice file in the archive"; exit 1; }
 if [[ "$(hex "$archived")" != *"$(tagged tNaz "$name")"* ]]; then
     echo "the invoice file $archived does not hold the goods"
     exit 1

@@ -205,9 +205,18 @@ TEST_F(FakturaPageTest, TotalsAndSignaturesFollowTheLastRowAndRateSums) {
         check::ExpectText(words, 0, 300, sig, 10, std::string(38, '_'));
         check::ExpectText(words, 0, 300, sig + 15, 10,
                           "Podpis i pieczęć osoby upoważnionej do wystawienia faktury");
-        // Nothing, not even the longest caption, runs off the sheet.
-        for (const pdf::Word& w : words)
-            EXPECT_LT(w.xMax, 595.28) << w.text;
+        // Nothing, not even the longest caption, comes within 12 points (4 mm, what printers
+        // do not reach) of the A4 sheet's edges, and the page stands centred across it.
+        double left = 1e9, right = 0, top = 1e9;
+        for (const pdf::Word& w : words) {
+            left = std::min(left, w.xMin);
+            right = std::max(right, w.xMax);
+            top = std::min(top, w.yMin);
+        }
+        EXPECT_GE(left, 12);
+        EXPECT_GE(595.28 - right, 12);
+        EXPECT_GE(top, 12);
+        EXPECT_NEAR(left, 595.28 - right, 8);
         EXPECT_EQ(pdf::Text(path).find("Strona"), std::string::npos);
     }
 }

@@ -13,8 +13,10 @@
 #include "platform/PrintSettings.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <poll.h>
 #include <set>
@@ -403,6 +405,20 @@ protected:
             std::system(("bash '" KALMENO_CUPS_SCHEDULER "' stop '" + scheduler + "'").c_str());
         std::error_code ignored;
         std::filesystem::remove_all(scheduler, ignored);
+        // The scheduler wrote into its own directory only: the working directory holds the
+        // program's data folder and the test's home, and nothing else (a printcap or log
+        // given by a relative name would land here).
+        std::set<std::string> entries;
+        for (const auto& entry : std::filesystem::directory_iterator(directory.path))
+            entries.insert(entry.path().filename().string());
+        EXPECT_EQ(entries, (std::set<std::string>{".kalmeno", "dom"}));
+    }
+
+    pid_t SchedulerProcess() const {
+        std::ifstream in(scheduler + "/cupsd.pid");
+        pid_t pid = 0;
+        in >> pid;
+        return pid;
     }
 
     // Waits for the queue's backend to put the next document in place (it renames it into
@@ -500,6 +516,47 @@ TEST_F(CupsPrintTest, AQueueThatRefusesTheJobIsToldInAnAlert) {
     ASSERT_TRUE(harness::WaitIdle());
     EXPECT_TRUE(NoDialogOrAlert());
     EXPECT_TRUE(std::filesystem::is_empty(scheduler + "/out"));
+}
+
+// The print itself adds no wait to the window: with a scheduler that does not answer, the
+// window takes input again as soon as the job dialog has closed, and the job, drawn from the
+// invoice as it was printed, reaches the queue once the scheduler answers.
+TEST_F(CupsPrintTest, TheWindowGoesOnWhileTheSchedulerDoesNotAnswer) {
+    StartProgram();
+    FakturaWnd* window = FilledInvoice();
+    ASSERT_NE(window, nullptr);
+    Post(window, MSG_PRINT_ORIGINAL);
+    AnswerPageSetUp("OK");
+    BWindow* job = harness::FindWindow(kJob);
+    ASSERT_NE(job, nullptr);
+
+    const pid_t cupsd = SchedulerProcess();
+    ASSERT_GT(cupsd, 0);
+    ASSERT_EQ(::kill(cupsd, SIGSTOP), 0);
+    // Whatever fails below, the scheduler goes on again, or stopping it would wait for ever.
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{cupsd};
+
+    ASSERT_TRUE(harness::PressButton(job, "Drukuj"));
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_TRUE(NoDialogOrAlert());
+    EXPECT_FALSE(harness::IsBlocked(window));
+    EXPECT_EQ(BPrintJob::PendingBackgroundCommits(), 1);
+    // The window works on meanwhile: a third line.
+    ASSERT_TRUE(harness::Click(window->form->addStuffButton));
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(window->form->invoice.lineCount, 3);
+    EXPECT_EQ(BPrintJob::PendingBackgroundCommits(), 1);
+
+    ASSERT_EQ(::kill(cupsd, SIGCONT), 0);
+    BPrintJob::WaitForBackgroundCommits();
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_TRUE(NoDialogOrAlert());
+    const std::string document = NextJobDocument();
+    ASSERT_FALSE(document.empty()) << "no job reached the queue";
+    EXPECT_EQ(Names(document), (std::vector<std::string>{"Papier A4", "Usługa ksero"}));
 }
 
 } // namespace

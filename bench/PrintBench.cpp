@@ -1,5 +1,6 @@
-// The printed invoice: pages drawn into PDF and handed over, as the invoice window's print
-// does after its dialogs, and the whole `kalmeno --pdf` command.
+// The printed invoice: pages drawn into PDF and handed over, as the printing thread does after
+// the invoice window's dialogs; what the window's own thread spends on a print; and the whole
+// `kalmeno --pdf` command.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -54,6 +55,28 @@ BENCHMARK(BM_PrintInvoiceToPdf)
     ->Args({1000, 0})
     ->Args({1000, 1})
     ->Unit(benchmark::kMillisecond);
+
+// What the invoice window's own thread does once the job dialog has closed: the view draws
+// every page into the job (recorded, not yet set in PDF) and the job goes to the printing
+// thread. Setting the pages in PDF and handing them over (above) run there, not in the window.
+void BM_SpoolInvoicePages(benchmark::State& state) {
+    Faktura f;
+    FillBenchInvoice(f, 12, int(state.range(0)));
+    f.Calculate(true);
+    FakturaPrintView view(&f);
+    int pages = 0;
+    for (auto _ : state) {
+        BPrintJob job("Faktura");
+        job.SetSettings(BPrintJob::PdfFileSettings("/dev/null", "A4"));
+        if (!SpoolFakturaPages(job, view)) {
+            state.SkipWithError(job.ErrorText().c_str());
+            break;
+        }
+        pages = job.SpooledPages();
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_SpoolInvoicePages)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The batch command as an accountant runs it: a new process that loads the invoice file,
 // sets up the fonts and writes the PDF.

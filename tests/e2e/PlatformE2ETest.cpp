@@ -68,6 +68,22 @@ public:
         }
         return false;
     }
+    // Reads lines until one starts with the prefix and returns it; "" at the end of the output.
+    std::string WaitForLineStartingWith(const std::string& prefix,
+                                        std::vector<std::string>* seen = nullptr) {
+        char buffer[4096];
+        while (fOut && fgets(buffer, sizeof buffer, fOut)) {
+            std::string line(buffer);
+            if (!line.empty() && line.back() == '\n')
+                line.pop_back();
+            std::fprintf(stderr, "  demo: %s\n", line.c_str());
+            if (seen)
+                seen->push_back(line);
+            if (line.rfind(prefix, 0) == 0)
+                return line;
+        }
+        return "";
+    }
     int Wait() {
         int status = 0;
         waitpid(fPid, &status, 0);
@@ -202,6 +218,37 @@ TEST_F(PlatformE2ETest, TypedPolishTextAndClicksArriveThroughTheXServer) {
     // Row 2 of the list (rows are 14 high, inside a 2 point border).
     ClickAt(40, kTop + 140 + 2 + 2 * 14 + 7);
     ASSERT_TRUE(demo->WaitForLine("select 2"));
+}
+
+// Windows opened one after another from the keyboard (Ctrl+N), each typed into the moment
+// the window manager has made it active, while the program is still settling its focus:
+// every key reaches the new window's field, the first one included.
+TEST_F(PlatformE2ETest, KeysTypedIntoAWindowThatHasJustOpenedAllArrive) {
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        const std::string n = std::to_string(i);
+        // Keys of the keyboard map only: xdotool types other letters by remapping a spare key
+        // for each, which at this speed can outrun the client's copy of the map (Polish
+        // letters are typed, slower, above).
+        const std::string text = "Faktura " + n + " z dnia";
+        Shell("xdotool windowactivate --sync " + window + " key ctrl+n");
+        ASSERT_TRUE(demo->WaitForLine("opened " + n));
+        const std::string opened =
+            Shell("xdotool search --sync --onlyvisible --name '^Nowe okno " + n + "$'");
+        ASSERT_FALSE(opened.empty());
+        Shell("xdotool windowactivate --sync " + opened + " type --delay 1 '" + text + "'");
+        Shell("xdotool key Return");
+        std::vector<std::string> seen;
+        EXPECT_EQ(demo->WaitForLineStartingWith("commit nowe" + n + " ", &seen),
+                  "commit nowe" + n + " " + text)
+            << "a key typed into the new window was lost";
+        EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                                [&](const std::string& l) {
+                                    return l.rfind("modified nowe" + n + " ", 0) == 0;
+                                }),
+                  long(text.size()))
+            << "one modification per typed character";
+    }
 }
 
 TEST_F(PlatformE2ETest, MenusWorkByMouseAndByShortcut) {

@@ -7,12 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include <FL/Fl.H>
+
+#include <functional>
+#include <future>
+
 namespace {
 
 class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
         harness::StartApplication();
+        ASSERT_NO_FATAL_FAILURE(Open());
+    }
+
+    // An invoice-like window with its menu bar, shown.
+    void Open() {
         log = std::make_shared<WindowLog>();
         window =
             new RecordingWindow(BRect(180, 60, 880, 500), "Faktura", log, 0, B_DOCUMENT_WINDOW);
@@ -72,6 +82,69 @@ TEST_F(MenuTest, ShortcutWorksWithControl) {
     ASSERT_TRUE(harness::PressKey(window, 's'));
     ASSERT_TRUE(harness::WaitIdle());
     EXPECT_EQ(log->Whats(), std::vector<uint32>{51});
+}
+
+// A menu that is open runs its own event loop inside the click on the toolkit thread. The
+// click comes from a timeout of the application's loop, as one from X would (outside any
+// toolkit request, so the menu's loop serves the windows' requests meanwhile).
+struct OpenMenu {
+    BWindow* window = nullptr;
+    std::promise<bool> open;   // set from inside the menu's loop
+    std::promise<void> closed; // set once the click, and with it the menu's loop, returned
+};
+
+void ClickFileMenuFromTheLoop(OpenMenu* menu) {
+    harness::OnToolkit([menu] {
+        Fl::add_timeout(
+            0.0,
+            [](void* data) {
+                auto* m = static_cast<OpenMenu*>(data);
+                Fl::add_timeout(
+                    0.0,
+                    [](void* inMenu) {
+                        static_cast<OpenMenu*>(inMenu)->open.set_value(Fl::grab() != nullptr);
+                    },
+                    m);
+                harness::ClickAt(m->window, BPoint(15, 9));
+                m->closed.set_value();
+            },
+            menu);
+    });
+}
+
+// The program closes a window while the user has its menu open: the menu goes with the
+// window, nothing of the window is touched afterwards, and the application goes on.
+TEST_F(MenuTest, AWindowClosedWhileItsMenuIsOpenTakesTheMenuWithIt) {
+    const std::vector<std::pair<const char*, std::function<void(BWindow*)>>> closings = {
+        {"Quit() from another thread", [](BWindow* w) { w->Quit(); }},
+        {"a quit request it agrees to", [](BWindow* w) { w->PostMessage(B_QUIT_REQUESTED); }},
+    };
+    for (const auto& [how, close] : closings) {
+        SCOPED_TRACE(how);
+        if (window == nullptr) {
+            ASSERT_NO_FATAL_FAILURE(Open());
+        }
+        OpenMenu menu;
+        menu.window = window;
+        std::future<bool> open = menu.open.get_future();
+        std::future<void> closed = menu.closed.get_future();
+        ClickFileMenuFromTheLoop(&menu);
+        ASSERT_TRUE(open.get()) << "the menu did not open";
+        close(window);
+        closed.wait();
+        ASSERT_TRUE(harness::WaitIdle());
+        EXPECT_TRUE(log->Destroyed());
+        EXPECT_EQ(harness::FindWindow("Faktura"), nullptr);
+        EXPECT_TRUE(log->Whats().empty()) << "no item was chosen";
+        harness::OnToolkit([] { EXPECT_EQ(Fl::grab(), nullptr) << "the menu stayed open"; });
+        window = nullptr;
+        bar = nullptr;
+    }
+    // Menus of a window opened afterwards work as before.
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_TRUE(harness::PickMenuItem(window, {"Plik", "Zamknij"}));
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(log->Whats(), std::vector<uint32>{12});
 }
 
 } // namespace

@@ -346,23 +346,52 @@ TEST_F(ModalTest, LongTextWrapsAndTheAlertGrowsToHoldIt) {
     ASSERT_TRUE(harness::WaitIdle());
 }
 
-// The application quits while a window waits for its dialog: the dialog closes with the
-// quit, RunModal reports it, and the waiting window then agrees to close too.
+// The application quits while a window waits for its dialog or alert: the dialog closes
+// with the quit, the waiting call reports it, and the waiting window then agrees to close too.
 TEST_F(ModalTest, QuitWhileAModalDialogIsOpenClosesBothWithoutAHang) {
-    BMessage ask(kAskDialog);
-    ASSERT_TRUE(window->PostMessage(&ask));
-    ASSERT_TRUE(harness::WaitIdle());
-    ASSERT_NE(harness::FindWindow("Nazwa"), nullptr);
-    BMessenger owner(window);
-    ASSERT_TRUE(be_app->PostMessage(B_QUIT_REQUESTED));
-    harness::WaitIdle();        // the quit runs its course; the application may end meanwhile
-    harness::StopApplication(); // joins the loop: returns only if nothing deadlocked
-    EXPECT_FALSE(owner.IsValid());
-    EXPECT_TRUE(log->Destroyed());
-    const std::vector<bool> ran = answers->Copy(answers->dialogRan);
-    ASSERT_EQ(ran.size(), 1u);
-    EXPECT_FALSE(ran[0]) << "RunModal tells the caller the application is quitting";
-    EXPECT_EQ(answers->Copy(answers->dialogText)[0], "(brak)");
+    struct Case {
+        const char* name;
+        uint32 ask;
+        window_feel feel;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"dialog modal to the application", kAskDialog, B_MODAL_APP_WINDOW_FEEL, "Nazwa"},
+        {"dialog blocking only its caller", kAskDialog, B_NORMAL_WINDOW_FEEL, "Nazwa"},
+        {"alert", kAskAlert, B_NORMAL_WINDOW_FEEL, "Pytanie"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (window == nullptr) {
+            harness::StartApplication();
+            log = std::make_shared<WindowLog>();
+            answers = std::make_shared<Answers>();
+            window = new AskingWindow("Faktura", log, answers);
+            window->Show();
+            ASSERT_TRUE(harness::WaitIdle());
+        }
+        BMessage ask(c.ask);
+        ask.AddInt32("feel", int32(c.feel));
+        ASSERT_TRUE(window->PostMessage(&ask));
+        ASSERT_TRUE(harness::WaitIdle());
+        ASSERT_NE(harness::FindWindow(c.title), nullptr);
+        EXPECT_TRUE(harness::IsBlocked(window));
+        BMessenger owner(window);
+        ASSERT_TRUE(be_app->PostMessage(B_QUIT_REQUESTED));
+        harness::WaitIdle();        // the quit runs its course; the application may end meanwhile
+        harness::StopApplication(); // joins the loop: returns only if nothing deadlocked
+        EXPECT_FALSE(owner.IsValid());
+        EXPECT_TRUE(log->Destroyed());
+        if (c.ask == kAskDialog) {
+            const std::vector<bool> ran = answers->Copy(answers->dialogRan);
+            ASSERT_EQ(ran.size(), 1u);
+            EXPECT_FALSE(ran[0]) << "RunModal tells the caller the application is quitting";
+            EXPECT_EQ(answers->Copy(answers->dialogText)[0], "(brak)");
+        } else {
+            EXPECT_EQ(answers->Copy(answers->alert), std::vector<int32>{-1});
+        }
+        window = nullptr;
+    }
 }
 
 } // namespace

@@ -30,6 +30,43 @@ enum : uint32 {
     kMenuHello,
     kMenuClose,
     kRowCommit,
+    kMenuNewWindow,
+};
+
+// Prints what a text control sent: "modified NAME TEXT" or "commit NAME TEXT".
+void PrintFieldMessage(const BMessage* message) {
+    void* source = nullptr;
+    message->FindPointer("source", &source);
+    auto* field = static_cast<BTextControl*>(source);
+    std::printf("%s %s %s\n", message->what == kModified ? "modified" : "commit", field->Name(),
+                field->Text());
+    std::fflush(stdout);
+}
+
+// A window opened from the menu, its field focused before it is shown: keys typed as soon
+// as it is on screen go into the field.
+class TypingWindow : public BWindow {
+public:
+    explicit TypingWindow(int number)
+        : BWindow(BRect(100 + 40 * number, 120 + 40 * number, 420 + 40 * number, 180 + 40 * number),
+                  ("Nowe okno " + std::to_string(number)).c_str(), B_TITLED_WINDOW, 0) {
+        auto* field =
+            new BTextControl(BRect(10, 10, 310, 30), ("nowe" + std::to_string(number)).c_str(),
+                             "Tekst:", "", new BMessage(kCommit));
+        field->SetModificationMessage(new BMessage(kModified));
+        AddChild(field);
+        field->MakeFocus(true);
+    }
+    void MessageReceived(BMessage* message) override {
+        if (message->what == kCommit || message->what == kModified)
+            PrintFieldMessage(message);
+        else
+            BWindow::MessageReceived(message);
+    }
+    void WindowActivated(bool active) override {
+        std::printf("%s activated %d\n", Title().c_str(), active ? 1 : 0);
+        std::fflush(stdout);
+    }
 };
 
 class DrawingView : public BView {
@@ -55,6 +92,7 @@ public:
         auto* file = new BMenu("Plik");
         file->AddItem(new BMenuItem("Witaj", new BMessage(kMenuHello)));
         file->AddItem(new BMenuItem("Zamknij", new BMessage(kMenuClose), 'W'));
+        file->AddItem(new BMenuItem("Nowe okno", new BMessage(kMenuNewWindow), 'N'));
         bar->AddItem(file);
         AddChild(bar);
 
@@ -119,12 +157,13 @@ public:
         switch (message->what) {
         case kCommit:
         case kModified:
-        case kRowCommit: {
-            auto* field = static_cast<BTextControl*>(source);
-            std::printf("%s %s %s\n", message->what == kModified ? "modified" : "commit",
-                        field->Name(), field->Text());
+        case kRowCommit:
+            PrintFieldMessage(message);
             break;
-        }
+        case kMenuNewWindow:
+            (new TypingWindow(++fOpened))->Show();
+            std::printf("opened %d\n", fOpened);
+            break;
         case kButton:
             std::printf("button\n");
             break;
@@ -172,6 +211,7 @@ public:
 
 private:
     BListView* list = nullptr;
+    int fOpened = 0;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "windows/DataBaseWindow.h"
 
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -30,6 +31,25 @@ KLString Trimmed(BTextControl* field) {
     KLString text(field->Text());
     text.Trim();
     return text;
+}
+
+// The field holds NIP and REGON as one text ("NIP 725-180-11-27, REGON 123456785", "PL..."),
+// so every run of digits (blanks and dashes inside it ignored, anything else ending it) that
+// counts ten digits is taken for a NIP. A run of another length is left alone: digits of two
+// numbers written together cannot be told apart, and a false mark would be worse than none.
+bool HoldsMistypedNip(const char* text) {
+    std::string run;
+    for (const char* p = text;; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            run.push_back(*p);
+        } else if (*p != ' ' && *p != '-') {
+            if (nip::LooksMistyped(run.c_str()))
+                return true;
+            run.clear();
+            if (*p == '\0')
+                return false;
+        }
+    }
 }
 
 } // namespace
@@ -146,5 +166,5 @@ void OsobaDlg::OnOK() {
 }
 
 void OsobaDlg::UpdateNipMark() {
-    nipMark->SetShown(nip::LooksMistyped(id->Text()));
+    nipMark->SetShown(HoldsMistypedNip(id->Text()));
 }

@@ -7,7 +7,8 @@ class BTextControl;
 class Osoba;
 
 // Beside the identification number: a quiet word when the text holds a ten-digit NIP whose
-// check digit is wrong. It never blocks anything and never changes the text.
+// check digit is wrong (also among other numbers, such as the REGON). It never blocks anything and
+// never changes the text.
 class NipMark : public BView {
 public:
     explicit NipMark(BRect frame);

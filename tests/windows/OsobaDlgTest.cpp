@@ -200,9 +200,10 @@ TEST_F(OsobaDlgTest, TheCloseBoxDiscardsTheEdits) {
     EXPECT_TRUE(Codes().empty());
 }
 
-// Ten digits (blanks and dashes aside) whose check digit is wrong get the mark; anything else
-// (a right NIP, a REGON, a prefix, too few or too many digits) does not. The mark follows
-// every keystroke, never changes the text and never stops "OK".
+// Ten digits (blanks and dashes aside) whose check digit is wrong get the mark, also written
+// among other words and numbers as the field's label asks for; anything else (a right NIP, a
+// REGON, too few or too many digits in one run) does not. The mark follows every keystroke,
+// never changes the text and never stops "OK".
 TEST_F(OsobaDlgTest, AMistypedNipGetsAQuietMarkThatBlocksNothing) {
     struct Case {
         const char* text;
@@ -218,9 +219,16 @@ TEST_F(OsobaDlgTest, AMistypedNipGetsAQuietMarkThatBlocksNothing) {
         {"1234567890", true},  // the sum leaves 10: no check digit fits
         {"7251801126", false}, // 7·6+2·5+5·7+1·2+8·3+0·4+1·5+1·6+2·7 = 138 ≡ 6
         {"725-180-11-27", true},
-        {"PL7251801126", false},   // not ten digits alone
-        {"123456785", false},      // nine digits: a REGON
-        {"12345678512347", false}, // fourteen: a long REGON
+        {"PL7251801126", false},
+        {"PL7251801127", true},
+        {"NIP 725-180-11-26, REGON 123456785", false},
+        {"NIP 725-180-11-27, REGON 123456785", true},
+        {"REGON 123456785; NIP: 7251801127", true},
+        {"NIP 7251801126 / 1234563219", true}, // the second of two
+        {"725-180-11-27 123456785", false},    // nineteen digits in one run: which ten?
+        {"tel. 58-123-45-67", false},          // nine
+        {"123456785", false},                  // nine digits: a REGON
+        {"12345678512347", false},             // fourteen: a long REGON
         {"", false},
         {"NIP: brak", false},
     };

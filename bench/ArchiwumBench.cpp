@@ -10,21 +10,25 @@
 //    thread, the list filled and drawn, until the program is idle; and the window opened on
 //    the archive (every file listed). Each reports x_grep, its time over grep's for the same
 //    text in this run, and the window opened reports the heap its list of 20,000 lines takes;
-//    and, while a search of every file runs, the time the close box takes to close the window
-//    and how long the toolkit thread, which serves the other windows, keeps a request waiting.
+//    while a search of every file runs, the time the close box takes to close the window, how
+//    long the toolkit thread and another window keep a request waiting, and how soon a new
+//    "Szukaj" shows its own list.
 //
 // Held to two processors, grep included: taskset -c 0,1 bench/ArchiwumBench
 // The window part needs an X server: xvfb-run -a -s "-screen 0 1280x1024x24" bench/ArchiwumBench
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
 #include <malloc.h>
 #include <map>
+#include <mutex>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -37,6 +41,7 @@
 #include "core/CommandCodes.h"
 #include "platform/BListView.h"
 #include "platform/BTextControl.h"
+#include "platform/BWindow.h"
 #include "tests/harness/Harness.h"
 #include "windows/ArchiwumDlg.h"
 #endif
@@ -295,40 +300,118 @@ void BM_ArchiwumWindowOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_ArchiwumWindowOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// While a search of every file runs: the close box (the window gone, its search stopped) and
-// the toolkit thread that serves every other window, as seen right after "Szukaj".
+// Another window of the program: answers a message the moment its thread takes it.
+class OtherWindow : public BWindow {
+public:
+    OtherWindow()
+        : BWindow(BRect(600, 100, 700, 200), "Inne okno", B_TITLED_WINDOW, B_NOT_ZOOMABLE) {}
+
+    // The time from posting a message to this window until its thread has handled it.
+    double Serve() {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_lock<std::mutex> lock(fMutex);
+        const long long wanted = ++fPosted;
+        BMessage ping(Ping);
+        PostMessage(&ping);
+        fServed.wait(lock, [&] { return fHandled >= wanted; });
+        return Seconds(std::chrono::steady_clock::now() - start);
+    }
+
+    void MessageReceived(BMessage* message) override {
+        if (message->what != Ping)
+            return;
+        std::lock_guard<std::mutex> lock(fMutex);
+        ++fHandled;
+        fServed.notify_all();
+    }
+
+private:
+    static constexpr uint32 Ping = 0x70696e67;
+    std::mutex fMutex;
+    std::condition_variable fServed;
+    long long fPosted = 0;
+    long long fHandled = 0;
+};
+
+// While a search of every file runs, right after "Szukaj": how long the toolkit thread (which
+// serves every window's drawing and input) keeps a request waiting, how long another window
+// waits for its thread, and how long the close box takes until the window is gone and its
+// search stopped (the timed part).
 void BM_ArchiwumWindowAnswersWhileSearching(benchmark::State& state) {
     if (TheArchive().root.empty() || !HaveDisplay()) {
         state.SkipWithError("no archive or no X server");
         return;
     }
     harness::StartApplication();
+    auto* other = new OtherWindow();
+    other->Show();
     BMessage search(MSG_SEARCH);
     double toolkitWorst = 0;
+    double otherWorst = 0;
+    double closeWorst = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto* dlg = new ArchiwumDlg();
         dlg->Show();
         harness::WaitIdle();
         dlg->PostMessage(&search); // the field is empty: every file
-        // The toolkit thread, three times in the first moments of the search.
+        // Three times each in the first moments of the search.
         for (int i = 0; i < 3; ++i) {
             const auto start = std::chrono::steady_clock::now();
             harness::OnToolkit([] {});
             toolkitWorst =
                 std::max(toolkitWorst, Seconds(std::chrono::steady_clock::now() - start));
+            otherWorst = std::max(otherWorst, other->Serve());
         }
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         harness::CloseBox(dlg);
         harness::WaitIdle();
+        closeWorst = std::max(closeWorst, Seconds(std::chrono::steady_clock::now() - start));
     }
     state.counters["toolkit_worst_ms"] = toolkitWorst * 1e3;
+    state.counters["other_window_worst_ms"] = otherWorst * 1e3;
+    state.counters["close_worst_ms"] = closeWorst * 1e3;
     state.counters["threads"] = ArchiwumSearch::UsableProcessors();
+    harness::CloseAllWindows();
 }
 BENCHMARK(BM_ArchiwumWindowAnswersWhileSearching)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);
+
+// A new "Szukaj" 10 ms into a search of every file: from the click until the new search's
+// list is shown. The running search is dropped, so this costs about what the new search costs
+// alone (BM_ArchiwumWindowSearch/miss); x_grep as there.
+void BM_ArchiwumWindowSearchReplacesRunning(benchmark::State& state) {
+    if (TheArchive().root.empty() || !HaveDisplay()) {
+        state.SkipWithError("no archive or no X server");
+        return;
+    }
+    harness::StartApplication();
+    auto* dlg = new ArchiwumDlg();
+    dlg->Show();
+    harness::WaitIdle();
+    BMessage search(MSG_SEARCH);
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        dlg->szukaj->SetText("");
+        dlg->PostMessage(&search); // every file
+        // The new search comes 10 ms into that one, which takes several times as long.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        dlg->szukaj->SetText(Miss);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        dlg->PostMessage(&search);
+        harness::WaitIdle();
+        total += Seconds(std::chrono::steady_clock::now() - start);
+    }
+    state.counters["found"] = dlg->lista->CountItems();
+    CompareWithGrep(state, Miss, total);
+    harness::CloseAllWindows();
+}
+BENCHMARK(BM_ArchiwumWindowSearchReplacesRunning)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #endif
 

@@ -208,9 +208,8 @@ void ArchiwumDlg::ShowFound(BMessage* message) {
     if (!message->FindInt64("number", &number) || number != fSearch ||
         !fSearcher->Take(number, items))
         return;
-    platform::ToolkitLock lock;
-    for (FakturaItem* item : items)
-        lista->AddItem(item);
+    // In one step: the list is laid out and drawn once, however many lines there are.
+    lista->AddList(std::vector<BListItem*>(items.begin(), items.end()));
 }
 
 void ArchiwumDlg::EmptyList() {

@@ -3,9 +3,11 @@
 // in the directory.
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -171,6 +173,58 @@ TEST_F(ArchiwumSearchTest, MarksWhatIsNoSoundInvoiceFile) {
     EXPECT_EQ(lines, PlainSearch(Dir(), "Beta"));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("zepsuta.fvt"), std::string::npos);
+}
+
+// Files that a reader taking them at their word would wait on for ever, or read gigabytes
+// of: each is listed, marked, and costs no more than its first bytes. An invoice file may
+// hold a body of at most Faktura::MaxFileBody bytes; one announcing more is refused unread,
+// even when every byte of it would load.
+TEST_F(ArchiwumSearchTest, NeverWaitsOnOrReadsThroughStrangeFiles) {
+    WriteInvoice(File("dobra.fvt"), "00001/2004", "Alfa", {"Papier"});
+    const std::string sound = ReadBytes(File("dobra.fvt"));
+    const std::string soundBody = sound.substr(12);
+
+    // A sound invoice made longer than any invoice may be by more of its own items.
+    std::string huge = soundBody;
+    const std::string filler = Item("fNUM", "00077/2004");
+    while (huge.size() <= Faktura::MaxFileBody)
+        huge += filler;
+    WriteBytes(File("ogromna.fvt"), DataFile("FVAT", 2, huge));
+
+    // Sparse files of many gigabytes: zeros only, and a header announcing a body of 4 GB.
+    constexpr off_t Gigabytes64 = off_t(64) << 30;
+    WriteBytes(File("zera.fvt"), "");
+    ASSERT_EQ(::truncate(File("zera.fvt").c_str(), Gigabytes64), 0);
+    WriteBytes(File("naglowek.fvt"), "FVAT" + Word(2) + Word(0xFFFFFFF0u));
+    ASSERT_EQ(::truncate(File("naglowek.fvt").c_str(), Gigabytes64), 0);
+    // A sound invoice with gigabytes after it: the body its header announces is the invoice.
+    WriteBytes(File("ogon.fvt"), sound);
+    ASSERT_EQ(::truncate(File("ogon.fvt").c_str(), Gigabytes64), 0);
+
+    // A pipe whose writer stays: it holds the start of a header and nothing more comes.
+    ASSERT_EQ(::mkfifo(File("potok").c_str(), 0600), 0);
+    const int writer = ::open(File("potok").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string start = "FVAT" + Word(2);
+    ASSERT_EQ(::write(writer, start.data(), start.size()), ssize_t(start.size()));
+    // A device without end, a link to nothing, a link to itself.
+    ASSERT_EQ(::symlink("/dev/zero", File("urzadzenie").c_str()), 0);
+    ASSERT_EQ(::symlink(File("brak").c_str(), File("zgubiona").c_str()), 0);
+    ASSERT_EQ(::symlink(File("petla").c_str(), File("petla").c_str()), 0);
+
+    const std::vector<std::string> lines = Search(Dir(), nullptr);
+    ::close(writer);
+    ASSERT_EQ(lines.size(), 9u);
+    const std::string unread = "      Nabywca: ,   kwota zł: 0,00 (plik uszkodzony) | ";
+    for (const std::string& line : lines) {
+        const std::string name = line.substr(line.rfind('/') + 1);
+        SCOPED_TRACE(name);
+        if (name == "dobra.fvt" || name == "ogon.fvt")
+            EXPECT_EQ(line.substr(0, 10), "00001/2004");
+        else
+            EXPECT_EQ(line, unread + File(name.c_str()));
+    }
+    EXPECT_EQ(Search(Dir(), "00077"), std::vector<std::string>{});
 }
 
 // The order is the directory's, however many threads share the files and however they run.

@@ -17,6 +17,10 @@
 #include "windows/FakturaItem.h"
 
 #include <dirent.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#endif
 #include <sys/stat.h>
 
 namespace {
@@ -49,6 +53,15 @@ void SaveInvoice(const char* number, const char* buyer, const std::vector<const 
     for (const char* name : goods)
         f.lines[f.lineCount++] = NewLine(name, "10", "szt.", "22", "2", "0");
     ASSERT_TRUE(f.SaveSelf());
+}
+
+// Copies of a saved invoice under other names, written plainly: a saved invoice goes safely to
+// the disk, which thousands of fixtures need not wait for.
+void WriteCopies(const std::string& file, const std::string& prefix, int count) {
+    const std::string bytes = ReadFile(kArchive + file);
+    ASSERT_FALSE(bytes.empty());
+    for (int i = 0; i < count; ++i)
+        WriteFile(kArchive + prefix + std::to_string(i) + ".fvt", bytes);
 }
 
 std::string Description(const char* number, const char* buyer, const char* amount) {
@@ -229,7 +242,17 @@ TEST_F(ArchiwumDlgTest, DamagedAndForeignFilesAreMarked) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(lines, expected);
     ASSERT_TRUE(Search(dlg, "00009"));
-    EXPECT_EQ(Listed(dlg).size(), 1u);
+    ASSERT_EQ(Listed(dlg).size(), 1u);
+
+    // Opened, it shows what could be read, locked like every invoice from the archive.
+    ASSERT_TRUE(harness::ClickListRow(dlg->lista, 0) && harness::WaitIdle());
+    ASSERT_TRUE(PressOpen(dlg));
+    auto* invoice = dynamic_cast<FakturaWnd*>(harness::FindWindow("Faktura"));
+    ASSERT_NE(invoice, nullptr);
+    EXPECT_TRUE(invoice->form->locked);
+    EXPECT_EQ(harness::Text(invoice->form->fakturaNr), "00009/2004");
+    EXPECT_EQ(harness::Text(invoice->form->nabywcaNazwa), "");
+    EXPECT_EQ(invoice->form->invoice.lineCount, 0);
 }
 
 // With the box ticked, one invoice after another opens from the same list, each in a new
@@ -237,12 +260,15 @@ TEST_F(ArchiwumDlgTest, DamagedAndForeignFilesAreMarked) {
 TEST_F(ArchiwumDlgTest, OpensTheSelectedInvoiceLockedAndStaysOpenWhenTicked) {
     SaveInvoice("00001/2004", "Alfa", {"Papier"});
     SaveInvoice("00002/2004", "Beta", {"Toner", "Kabel"});
+    SaveInvoice("00003/2004", "Gamma", {"Tusz", "Koperty", "Teczki"});
     ArchiwumDlg* dlg = Open();
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(harness::Click(dlg->nieZamykaj) && harness::WaitIdle());
     ASSERT_EQ(harness::Value(dlg->nieZamykaj), 1);
 
-    for (int32 row = 0; row < 2; ++row) {
+    // The rows in another order than the list's, one of them twice.
+    int32 opened = 0;
+    for (int32 row : {2, 0, 1, 2}) {
         SCOPED_TRACE(row);
         ASSERT_TRUE(harness::ClickListRow(dlg->lista, row) && harness::WaitIdle());
         const std::string path = dynamic_cast<FakturaItem*>(dlg->lista->ItemAt(row))->path.data;
@@ -250,7 +276,7 @@ TEST_F(ArchiwumDlgTest, OpensTheSelectedInvoiceLockedAndStaysOpenWhenTicked) {
         ASSERT_TRUE(expected.LoadFromFile(path.c_str()));
         ASSERT_TRUE(PressOpen(dlg));
         ASSERT_NE(harness::FindWindow(kTitle), nullptr) << "the ticked box keeps it open";
-        auto* invoice = dynamic_cast<FakturaWnd*>(harness::FindWindow("Faktura", row));
+        auto* invoice = dynamic_cast<FakturaWnd*>(harness::FindWindow("Faktura", opened++));
         ASSERT_NE(invoice, nullptr);
         EXPECT_TRUE(invoice->form->locked);
         EXPECT_EQ(harness::Text(invoice->form->fakturaNr), expected.number.data);
@@ -264,17 +290,58 @@ TEST_F(ArchiwumDlgTest, OpensTheSelectedInvoiceLockedAndStaysOpenWhenTicked) {
     ASSERT_TRUE(harness::ClickListRow(dlg->lista, 0) && harness::WaitIdle());
     ASSERT_TRUE(PressOpen(dlg));
     EXPECT_EQ(harness::FindWindow(kTitle), nullptr);
-    EXPECT_EQ(Count("Faktura"), 3);
+    EXPECT_EQ(Count("Faktura"), opened + 1);
+}
+
+// Heap in use by the whole process, as the allocator in use counts it.
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// The lines belong to the list: a refilled list frees the lines it held, and a closed window
+// frees its list. The heap is compared with what one list of this archive takes, measured
+// here: five refills that kept their old lines would hold five lists more.
+TEST_F(ArchiwumDlgTest, LinesAreFreedWhenTheListIsRefilledAndWhenTheWindowCloses) {
+    SaveInvoice("00001/2004", "Hurtownia Alfa", {"Papier"});
+    WriteCopies("fvat_00001_2004.fvt", "kopia", 2999);
+    // A first window makes whatever the toolkit keeps for good once windows have been shown.
+    ArchiwumDlg* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(harness::CloseBox(dlg) && harness::WaitIdle());
+
+    const size_t before = HeapInUse();
+    dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_EQ(dlg->lista->CountItems(), 3000);
+    const size_t open = HeapInUse();
+    ASSERT_GT(open, before);
+    const size_t list = open - before;
+
+    for (const char* text : {"", "alfa", "2004", "", "hurtownia"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(Search(dlg, text));
+        ASSERT_EQ(dlg->lista->CountItems(), 3000);
+    }
+    const size_t refilled = HeapInUse();
+    EXPECT_LT(refilled, open + list) << "one list takes " << list << " bytes";
+
+    ASSERT_TRUE(harness::CloseBox(dlg) && harness::WaitIdle());
+    ASSERT_EQ(harness::FindWindow(kTitle), nullptr);
+    EXPECT_LT(HeapInUse(), before + list / 2) << "one list takes " << list << " bytes";
 }
 
 // Searches asked for one after another, the first one still running when the next comes:
 // the list shows the last search's lines only. And a window closed in the middle of a search
 // goes, with nothing of its search lingering.
 TEST_F(ArchiwumDlgTest, ANewSearchReplacesTheRunningOne) {
-    for (int i = 0; i < 600; ++i) {
-        const std::string number = std::to_string(10000 + i) + "/2004";
-        SaveInvoice(number.c_str(), i % 3 ? "Alfa" : "Beta", {});
-    }
+    SaveInvoice("00001/2004", "Alfa", {});
+    SaveInvoice("00002/2004", "Beta", {});
+    WriteCopies("fvat_00001_2004.fvt", "alfa", 399);
+    WriteCopies("fvat_00002_2004.fvt", "beta", 199);
     ArchiwumDlg* dlg = Open();
     ASSERT_NE(dlg, nullptr);
     ASSERT_EQ(Listed(dlg).size(), 600u);

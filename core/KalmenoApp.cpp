@@ -254,6 +254,11 @@ void KalmenoApp::DodajTowarDoBazy(const Towar& goods) {
     ::DodajTowarDoBazy(towary, goods);
 }
 
+void KalmenoApp::DodajTowaryDoBazy(const std::vector<const Towar*>& goods) {
+    Guard guard(dataLock);
+    ::DodajTowaryDoBazy(towary, goods);
+}
+
 void KalmenoApp::DodajKontrahentaDoBazy(const Osoba& contractor) {
     Guard guard(dataLock);
     ::DodajKontrahentaDoBazy(kontrahenci, contractor);

@@ -9,6 +9,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 class BMessage;
 class DataBaseWindow;
@@ -51,6 +52,8 @@ public:
 
     // What saving an invoice and the contractor dialog teach the stores, and the town lookup.
     void DodajTowarDoBazy(const Towar& goods);
+    // All the goods of an invoice at once (one walk over the store).
+    void DodajTowaryDoBazy(const std::vector<const Towar*>& goods);
     void DodajKontrahentaDoBazy(const Osoba& contractor);
     void DodajKod(const KLString& code, const KLString& town);
     bool ZnajdzKod(const KLString& code, KLString& town);

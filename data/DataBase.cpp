@@ -39,6 +39,7 @@ void DataBase::Add(DatabaseEntry* entry) {
         return;
     if (count == capacity)
         Realloc(capacity < Growth ? Growth : capacity);
+    entry->storeSlot = count;
     entries[count++] = entry;
 }
 
@@ -53,14 +54,25 @@ void DataBase::Remove(DatabaseEntry* entry) {
     --count;
     entries[index] = entries[count];
     entries[count] = nullptr;
+    if (entries[index])
+        entries[index]->storeSlot = index;
 }
 
+// An entry is in at most one slot, so the slot its hint names, when it holds the entry, is
+// the one a walk from slot 0 would find: a removal or a look-up costs the same in a store of
+// a million entries as in one of ten. Only an entry the store does not hold (or one put into
+// a slot by hand) is looked for slot by slot.
 int DataBase::GetIndex(DatabaseEntry* entry) {
     if (!entry)
         return -1;
+    const int hint = entry->storeSlot;
+    if (hint >= 0 && hint < count && entries[hint] == entry)
+        return hint;
     for (int i = 0; i < count; ++i)
-        if (entries[i] == entry)
+        if (entries[i] == entry) {
+            entry->storeSlot = i;
             return i;
+        }
     return -1;
 }
 

@@ -30,4 +30,10 @@ public:
     // be sent.
     virtual uint32 GetAddMessage() = 0;
     virtual ~DatabaseEntry() = default;
+
+    // Where the store that holds the entry last put it: a hint that lets the store find the
+    // entry's slot at once instead of walking all of them. Only the store sets it, and it
+    // trusts it only when that slot holds this very entry, so a copied or stale hint is
+    // harmless.
+    int storeSlot = -1;
 };

@@ -5,6 +5,9 @@
 #include "data/Osoba.h"
 #include "data/Towar.h"
 
+#include <string_view>
+#include <unordered_set>
+
 namespace {
 
 // The first entry of the kind whose key is the given text; empty slots and entries of
@@ -19,19 +22,44 @@ Entry* Find(DataBase& store, const KLString& wanted, Key key) {
     return nullptr;
 }
 
-} // namespace
-
-void DodajTowarDoBazy(DataBase& towary, const Towar& goods) {
-    if (Find<Towar>(towary, goods.name, &Towar::name))
-        return;
-    // A plain Towar even when the goods are the goods part of a sale line.
+// A plain Towar even when the goods are the goods part of a sale line.
+Towar* CopyOfGoods(const Towar& goods) {
     Towar* entry = new Towar();
     entry->name = goods.name;
     entry->price = goods.price;
     entry->unit = goods.unit;
     entry->vatRate = goods.vatRate;
     entry->vatRateText = goods.vatRateText;
-    towary.Add(entry);
+    return entry;
+}
+
+std::string_view NameKey(const KLString& text) {
+    return std::string_view(text.data, size_t(text.length));
+}
+
+} // namespace
+
+void DodajTowarDoBazy(DataBase& towary, const Towar& goods) {
+    if (Find<Towar>(towary, goods.name, &Towar::name))
+        return;
+    towary.Add(CopyOfGoods(goods));
+}
+
+// The names are looked up in a set made from the store once; the set's keys are the names
+// of the store's own entries, which nothing else changes while the caller holds the lock.
+void DodajTowaryDoBazy(DataBase& towary, const std::vector<const Towar*>& goods) {
+    std::unordered_set<std::string_view> names;
+    names.reserve(size_t(towary.count) + goods.size());
+    for (int i = 0; i < towary.count; ++i)
+        if (const Towar* entry = dynamic_cast<const Towar*>(towary.entries[i]))
+            names.insert(NameKey(entry->name));
+    for (const Towar* one : goods) {
+        if (!one || names.count(NameKey(one->name)) > 0)
+            continue;
+        Towar* entry = CopyOfGoods(*one);
+        towary.Add(entry);
+        names.insert(NameKey(entry->name));
+    }
 }
 
 void DodajKontrahentaDoBazy(DataBase& kontrahenci, const Osoba& contractor) {

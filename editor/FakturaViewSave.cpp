@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -81,9 +82,12 @@ void FakturaView::FeedStores() {
     if (config.dKon == 1)
         application->DodajKontrahentaDoBazy(invoice.buyer);
     if (config.dTow == 1) {
+        // One walk over the goods store for all the lines, not one per line.
+        std::vector<const Towar*> goods;
         for (const Sprzedaz* line : invoice.lines)
             if (line != nullptr)
-                application->DodajTowarDoBazy(*line);
+                goods.push_back(line);
+        application->DodajTowaryDoBazy(goods);
     }
 }
 

@@ -6,7 +6,9 @@
 #include "tests/data/NotatkaEntry.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -136,6 +138,70 @@ TEST(DataBase, RemoveOfEntryNotInStoreChangesNothing) {
     EXPECT_EQ(NotatkaEntry::alive, before);
     EXPECT_EQ(store.GetIndex(&loose), -1);
     EXPECT_EQ(store.GetIndex(store.entries[1]), 1);
+}
+
+// The slot a walk from slot 0 finds, or -1: what GetIndex must give, however it finds it.
+int Walk(const DataBase& store, const DatabaseEntry* entry) {
+    for (int i = 0; i < store.count; ++i)
+        if (store.entries[i] == entry)
+            return i;
+    return -1;
+}
+
+// Slots change by adding, by removing (the last entry moves), by moving into the linked
+// store and by hand; entries are copied with whatever slot they knew. After every step each
+// entry ever made is found exactly where a walk finds it, in every store.
+TEST(DataBase, GetIndexAgreesWithAWalkFromSlotZero) {
+    DataBase removed;
+    DataBase first;
+    DataBase second;
+    first.link = &removed;
+    second.link = &removed;
+    DataBase* const stores[] = {&first, &second, &removed};
+    std::vector<DatabaseEntry*> made;
+    std::vector<std::unique_ptr<NotatkaEntry>> loose;
+    unsigned state = 12345;
+    auto next = [&state](unsigned range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % range;
+    };
+    for (int step = 0; step < 600; ++step) {
+        DataBase& store = next(2) ? first : second;
+        switch (next(5)) {
+        case 0:
+        case 1: {
+            auto* entry = new NotatkaEntry(std::to_string(step).c_str());
+            store.Add(entry);
+            made.push_back(entry);
+            break;
+        }
+        case 2:
+            if (store.count > 0)
+                store.Remove(store.entries[next(unsigned(store.count))]);
+            break;
+        case 3:
+            // A copy of an entry remembers that entry's slot, but is in no store.
+            if (store.count > 0) {
+                loose.push_back(std::make_unique<NotatkaEntry>(
+                    *static_cast<NotatkaEntry*>(store.entries[next(unsigned(store.count))])));
+                made.push_back(loose.back().get());
+            }
+            break;
+        case 4:
+            // Two entries swapped by hand, as a caller may order the array itself.
+            if (store.count > 1) {
+                const unsigned a = next(unsigned(store.count));
+                const unsigned b = next(unsigned(store.count));
+                std::swap(store.entries[a], store.entries[b]);
+            }
+            break;
+        }
+        for (DatabaseEntry* entry : made)
+            for (DataBase* each : stores)
+                ASSERT_EQ(each->GetIndex(entry), Walk(*each, entry)) << "after step " << step;
+    }
+    EXPECT_GT(removed.count, 0);
+    EXPECT_GT(first.count + second.count, 0);
 }
 
 TEST(DataBase, RemovedEntriesGrowLinkedStore) {

@@ -1,4 +1,6 @@
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,79 @@ TEST(DodajTowarDoBazy, AddsACopyOnlyForANewName) {
     line.name = KLString("Papier ");
     DodajTowarDoBazy(store, line);
     EXPECT_EQ(store.count, 3);
+}
+
+// The goods of one invoice handed over at once give the store exactly what handing them one
+// by one gives: same entries, same order, same values, the first of two equal names winning,
+// entries of other kinds and sale lines in the store counted by their names, nothing in the
+// store changed.
+TEST(DodajTowaryDoBazy, GivesWhatOneByOneGives) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> inStore; // "*" in front: a sale line; "!" in front: a contractor
+        std::vector<std::string> invoice; // name=price
+    };
+    const Case cases[] = {
+        {"empty store", {}, {"Papier=12,50", "Toner=199", "Papier=1", "papier=2"}},
+        {"names already there", {"Papier", "Toner"}, {"Toner=5", "Zszywacz=25", "Papier=1"}},
+        {"a sale line in the store counts", {"*Papier"}, {"Papier=3", "Papier =4"}},
+        {"another kind does not count", {"!Papier"}, {"Papier=3"}},
+        {"empty names", {""}, {"=1", "=2", "x=3"}},
+        {"Polish letters compared as bytes", {"Żółw"}, {"ŻÓŁW=1", "Żółw=2", "Zolw=3"}},
+        {"no goods", {"Papier"}, {}},
+    };
+    auto fill = [](DataBase& store, const Case& c) {
+        for (const std::string& name : c.inStore) {
+            if (!name.empty() && name[0] == '!') {
+                Osoba* other = new Osoba();
+                other->name = KLString(name.c_str() + 1);
+                store.Add(other);
+            } else if (!name.empty() && name[0] == '*') {
+                Sprzedaz* line = new Sprzedaz();
+                line->name = KLString(name.c_str() + 1);
+                store.Add(line);
+            } else {
+                Towar* goods = new Towar();
+                goods->name = KLString(name.c_str());
+                store.Add(goods);
+            }
+        }
+    };
+    auto dump = [](DataBase& store) {
+        std::vector<std::string> rows;
+        for (int i = 0; i < store.count; ++i) {
+            Towar* goods = dynamic_cast<Towar*>(store.entries[i]);
+            rows.push_back(goods ? std::string(goods->name.data) + "=" +
+                                       goods->price.ToString(false).data + "/" + goods->unit.data +
+                                       "/" + goods->vatRateText.data
+                                 : std::string("(other)"));
+        }
+        return rows;
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<Sprzedaz>> lines;
+        std::vector<const Towar*> goods;
+        for (const std::string& item : c.invoice) {
+            const size_t eq = item.find('=');
+            lines.push_back(std::make_unique<Sprzedaz>());
+            lines.back()->name = KLString(item.substr(0, eq).c_str());
+            lines.back()->price = Waluta(KLString(item.substr(eq + 1).c_str()));
+            lines.back()->unit = KLString("szt.");
+            lines.back()->vatRateText = KLString("22");
+            goods.push_back(lines.back().get());
+        }
+        DataBase oneByOne;
+        fill(oneByOne, c);
+        for (const Towar* one : goods)
+            DodajTowarDoBazy(oneByOne, *one);
+        DataBase atOnce;
+        fill(atOnce, c);
+        DodajTowaryDoBazy(atOnce, goods);
+        EXPECT_EQ(dump(atOnce), dump(oneByOne)) << c.what;
+        for (int i = int(c.inStore.size()); i < atOnce.count; ++i)
+            EXPECT_EQ(dynamic_cast<Sprzedaz*>(atOnce.entries[i]), nullptr)
+                << c.what << ": a plain Towar is added, not the sale line";
+    }
 }
 
 TEST(DodajKontrahentaDoBazy, AddsACopyOnlyForANewName) {

@@ -1,7 +1,10 @@
 // The configuration file; a configuration that loaded whole is written again and loads to
-// the same settings.
+// the same settings. In memory, through the same code as the file.
+#include <string>
+
 #include "FuzzFile.h"
 #include "core/KLConfig.h"
+#include "data/DataSaver.h"
 
 namespace {
 
@@ -15,14 +18,15 @@ bool Same(const KLConfig& a, const KLConfig& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string path = WriteFuzzFile("config.dat", data, size);
     KLConfig config;
-    if (!config.LoadFromFile(path.c_str()))
+    if (config.ReadFromMemory(data, size) != FileState::Loaded)
         return 0;
-    const std::string again = FuzzPath("again.dat");
-    FUZZ_CHECK(config.SaveToFile(again.c_str()));
+    DataSaver saver;
+    config.SaveTo(saver);
+    std::string again;
+    FUZZ_CHECK(saver.SaveToMemory(KLConfig::Magic, KLConfig::Version, again));
     KLConfig back;
-    FUZZ_CHECK(back.LoadFromFile(again.c_str()));
+    FUZZ_CHECK(back.ReadFromMemory(again.data(), again.size()) == FileState::Loaded);
     FUZZ_CHECK(Same(config, back));
     return 0;
 }

@@ -7,10 +7,12 @@
 #include "data/DataLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string path = WriteFuzzFile("input.dat", data, size);
     DataLoader loader;
-    if (!loader.Load(InputMagic(data, size), path.c_str()))
+    if (!loader.LoadFromMemory(InputMagic(data, size), data, size)) {
+        FUZZ_CHECK(loader.state != FileState::Loaded && loader.length == 0);
         return 0;
+    }
+    FUZZ_CHECK(loader.state == FileState::Loaded);
     FUZZ_CHECK(loader.buffer != nullptr);
     FUZZ_CHECK(loader.length >= 0 && 12 + std::size_t(loader.length) <= size);
     while (loader.position < loader.length) {

@@ -1,7 +1,11 @@
 // The invoice file: whatever it holds, the invoice keeps its lines compact, calculates,
 // describes and searches itself; an invoice that loaded whole is written again and loads to
-// the same invoice.
+// the same invoice. In memory, through the same code as files.
+#include <string>
+
 #include "FuzzFile.h"
+#include "data/DataIO.h"
+#include "data/DataSaver.h"
 #include "invoice/Faktura.h"
 
 namespace {
@@ -24,9 +28,8 @@ bool SameLine(const Sprzedaz& a, const Sprzedaz& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string path = WriteFuzzFile("input.fvt", data, size);
     Faktura invoice;
-    const bool loaded = invoice.LoadFromFile(path.c_str());
+    const bool loaded = invoice.LoadFromData(data, size);
     FUZZ_CHECK(Compact(invoice));
     const KLString description = invoice.GetDescription();
     FUZZ_CHECK(invoice.vatSumCount >= 0 && invoice.vatSumCount <= invoice.lineCount);
@@ -34,10 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!loaded)
         return 0;
 
-    const std::string again = FuzzPath("again.fvt");
-    FUZZ_CHECK(invoice.SaveToFile(again.c_str()));
+    DataSaver saver;
+    invoice.SaveTo(saver);
+    std::string again;
+    FUZZ_CHECK(saver.SaveToMemory(Tag("FVAT"), 2, again));
     Faktura back;
-    FUZZ_CHECK(back.LoadFromFile(again.c_str()));
+    FUZZ_CHECK(
+        back.LoadFromData(reinterpret_cast<const unsigned char*>(again.data()), again.size()));
     FUZZ_CHECK(back.lineCount == invoice.lineCount);
     for (int i = 0; i < invoice.lineCount; ++i)
         FUZZ_CHECK(SameLine(*invoice.lines[i], *back.lines[i]));

@@ -1,9 +1,12 @@
 // A store file of any of the three kinds, chosen by its magic; what a store loaded it writes
-// again, and that file loads to the same entries.
+// again, and those bytes load to the same entries. In memory, through the same code as files.
+#include <string>
+
 #include "FuzzFile.h"
 #include "FuzzMagic.h"
 #include "data/DataBase.h"
 #include "data/DataIO.h"
+#include "data/DataSaver.h"
 #include "data/KodPocztowy.h"
 #include "data/Osoba.h"
 #include "data/Towar.h"
@@ -24,23 +27,27 @@ DatabaseEntry* Prototype(unsigned magic) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string path = WriteFuzzFile("input.dat", data, size);
     const unsigned magic = InputMagic(data, size);
     DataBase store;
     store.prototype = Prototype(magic);
-    store.LoadFromFile(path.c_str(), magic);
+    const FileState state = store.LoadFromMemory(data, size, magic);
     FUZZ_CHECK(store.count >= 0 && store.count <= store.capacity);
+    // Only a file of the store's kind gives entries.
+    FUZZ_CHECK(store.count == 0 || state == FileState::Loaded || state == FileState::Damaged);
     for (int i = 0; i < store.count; ++i) {
         FUZZ_CHECK(store.entries[i] != nullptr);
+        FUZZ_CHECK(store.GetIndex(store.entries[i]) == i);
         store.entries[i]->GetName();
         store.entries[i]->ContainsString(KLString("a"));
     }
 
-    const std::string again = FuzzPath("again.dat");
-    FUZZ_CHECK(store.SaveToFile(again.c_str(), magic, 1));
+    DataSaver saver;
+    store.SaveTo(saver);
+    std::string again;
+    FUZZ_CHECK(saver.SaveToMemory(magic, 1, again));
     DataBase back;
     back.prototype = Prototype(magic);
-    back.LoadFromFile(again.c_str(), magic);
+    FUZZ_CHECK(back.LoadFromMemory(again.data(), again.size(), magic) == FileState::Loaded);
     FUZZ_CHECK(back.count == store.count);
     for (int i = 0; i < store.count; ++i)
         FUZZ_CHECK(back.entries[i]->GetName() == store.entries[i]->GetName());

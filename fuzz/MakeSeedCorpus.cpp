@@ -10,6 +10,7 @@
 #include "data/KodPocztowy.h"
 #include "data/StoreOperations.h"
 #include "invoice/Faktura.h"
+#include "tests/ksef/KsefInvoices.h"
 #include "tests/support/SampleInvoice.h"
 
 namespace {
@@ -42,6 +43,35 @@ bool Invoices() {
            full.SaveToFile(Path("faktura", "three-lines.fvt").c_str()) &&
            one.SaveToFile(Path("faktura", "one-line.fvt").c_str()) &&
            full.SaveToFile(Path("dataloader", "invoice.fvt").c_str());
+}
+
+// The printed pages: one page, and a long invoice that goes on over three pages with rate
+// sums of its own. The KSeF document: an invoice it accepts, with three rates and a transfer,
+// and one it refuses.
+bool ExportedInvoices() {
+    Faktura full;
+    FillInvoice(full);
+    Faktura longer;
+    FillInvoice(longer);
+    const char* const rates[] = {"22", "7", "0", "zw"};
+    for (int i = longer.lineCount; i < 80; ++i) {
+        const std::string name = "Pozycja " + std::to_string(i + 1);
+        longer.lines[i] = NewLine(name.c_str(), "1,99", "szt.", rates[i % 4], "2", "0");
+        longer.lineCount = i + 1;
+    }
+    Faktura accepted;
+    FillExportableInvoice(accepted);
+    AddLine(accepted, NewLine("Książka", "39,90", "szt.", "5", "2", "10"));
+    AddLine(accepted, NewLine("Usługa transportowa", "150,00", "usł.", "8", "1", "0"));
+    accepted.paymentMethod = KLString("Przelew, termin: 19.01.2026");
+    Faktura refused;
+    FillExportableInvoice(refused);
+    refused.buyer.idNumber = KLString("777 000 00 06");
+    return full.SaveToFile(Path("pdf", "three-lines.fvt").c_str()) &&
+           longer.SaveToFile(Path("pdf", "eighty-lines.fvt").c_str()) &&
+           accepted.SaveToFile(Path("ksef", "accepted.fvt").c_str()) &&
+           refused.SaveToFile(Path("ksef", "refused.fvt").c_str()) &&
+           longer.SaveToFile(Path("ksef", "eighty-lines.fvt").c_str());
 }
 
 bool Stores() {
@@ -121,7 +151,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     root = argv[1];
-    if (!Invoices() || !Stores() || !Records() || !Configurations()) {
+    if (!Invoices() || !ExportedInvoices() || !Stores() || !Records() || !Configurations()) {
         std::fprintf(stderr, "could not write the corpus under %s\n", root.c_str());
         return 1;
     }

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <vector>
 
+class DataSaver;
+
 // One VAT invoice: header texts, seller and buyer, up to 1000 sale lines and the sums of the
 // whole invoice and of each VAT rate. It owns its lines and its rate sums.
 //
@@ -37,6 +39,9 @@ public:
 
     // The invoice file: magic "FVAT", version 2. Computed figures are not stored.
     bool SaveToFile(const char* path);
+    // Appends the body of the invoice file to the saver (what SaveToFile writes after the
+    // header).
+    void SaveTo(DataSaver& saver);
     // True when the whole file was read. On any failure what was read before it stays, and
     // the lines still satisfy the compactness rule above.
     bool LoadFromFile(const char* path);

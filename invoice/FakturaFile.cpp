@@ -43,6 +43,11 @@ bool Faktura::SaveSelf() {
 // it is left out and the positions are numbered without it, so the file always loads.
 bool Faktura::SaveToFile(const char* path) {
     DataSaver saver;
+    SaveTo(saver);
+    return saver.SaveToFile(Magic, Version, path);
+}
+
+void Faktura::SaveTo(DataSaver& saver) {
     saver.AddString(Tag("fNUM"), number);
     saver.AddString(Tag("fMcW"), placeOfIssue);
     saver.AddString(Tag("fDWs"), issueDate);
@@ -71,7 +76,6 @@ bool Faktura::SaveToFile(const char* path) {
         saver.AddString(Tag("ftIl"), line->quantity.ToString(false));
         saver.AddString(Tag("ftRa"), line->discount.ToString(false));
     }
-    return saver.SaveToFile(Magic, Version, path);
 }
 
 namespace {

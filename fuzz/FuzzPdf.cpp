@@ -1,0 +1,59 @@
+// The printed invoice of any invoice file, as `kalmeno --pdf` writes it: whatever the file
+// holds, the pages are laid out and drawn, and the document in place has exactly the pages the
+// view counts. Drawn into a PDF file in the fuzzer's own directory (the print job writes files
+// only); no display.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "FuzzFile.h"
+#include "invoice/Faktura.h"
+#include "platform/BPrintJob.h"
+#include "print/FakturaPrintView.h"
+#include "print/FakturaPrinting.h"
+
+namespace {
+
+// The number of pages of a PDF file cairo wrote: its page tree root's /Count.
+int PdfPageCount(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return -1;
+    std::string bytes;
+    char chunk[65536];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        bytes.append(chunk, got);
+    std::fclose(file);
+    if (bytes.compare(0, 5, "%PDF-") != 0)
+        return -1;
+    const std::size_t pages = bytes.find("/Type /Pages");
+    if (pages == std::string::npos)
+        return -1;
+    const std::size_t count = bytes.find("/Count ", pages);
+    const std::size_t end = bytes.find(">>", pages);
+    if (count == std::string::npos || count > end)
+        return -1;
+    return std::atoi(bytes.c_str() + count + 7);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto invoice = std::make_unique<Faktura>();
+    invoice->LoadFromData(data, size);
+    invoice->Calculate(true);
+
+    const std::string out = FuzzPath("out.pdf");
+    std::remove(out.c_str());
+    BPrintJob job("Faktura");
+    job.SetSettings(BPrintJob::PdfFileSettings(out.c_str(), "A4"));
+    FakturaPrintView view(invoice.get());
+    view.variant = int(size % 3);
+    const int pages = view.PageCount();
+    FUZZ_CHECK(pages >= 1);
+    FUZZ_CHECK(PrintFakturaPages(job, view));
+    FUZZ_CHECK(job.SpooledPages() == pages);
+    FUZZ_CHECK(PdfPageCount(out) == pages);
+    return 0;
+}

@@ -9,8 +9,12 @@
 #include "invoice/Sprzedaz.h"
 #include "platform/BScrollView.h"
 #include "windows/DataBaseWindow.h"
+#include "windows/MyItem.h"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
+#include <random>
 
 namespace {
 
@@ -450,6 +454,94 @@ TEST_F(DataBaseWindowTest, ActivationPicksUpWhatOtherWindowsChanged) {
     ASSERT_TRUE(harness::Activate(browser));
     harness::WaitIdle();
     EXPECT_EQ(ShownNames(browser), (std::vector<std::string>{"Atrament", "Klej"}));
+}
+
+// A store large enough that the browser names, orders and searches it in parts side by side
+// and narrows a lengthened phrase from what the shorter one found: the rows are still in the
+// order of MyItemCompare and each search shows what a walk over the store would. The names
+// share long beginnings (longer than eight bytes, exactly eight, a Polish letter inside), so
+// most comparisons are decided late.
+TEST_F(DataBaseWindowTest, ALargeStoreIsListedAndSearchedAsASmallOneIs) {
+    const char* const beginnings[] = {"Artykuł ",  "Artykuł",    "Artykul ", "Abcdefgh", "Abcdefg",
+                                      "Papier A4", "Papier A40", "papier",   "Ąbc",      "Łopata ",
+                                      "10",        "1",          ""};
+    std::mt19937 random(7);
+    std::vector<Towar*> goods;
+    for (int i = 0; i < 3 * 4096 + 123; ++i) {
+        std::string name = beginnings[random() % std::size(beginnings)];
+        for (unsigned digits = random() % 4; digits > 0; --digits)
+            name += char('0' + random() % 10);
+        goods.push_back(AddGoods({name.c_str(), i % 3 == 0 ? "1,00" : "12,50",
+                                  i % 5 == 0 ? "kg" : "szt.", i % 7 == 0 ? "zw" : "22"}));
+    }
+    BWindow* browser = OpenGoods();
+    ASSERT_NE(browser, nullptr);
+    BTextControl* search = Search(browser);
+
+    // The rows as the list's own comparison orders them (equal texts in store order), each
+    // with its entry; a search keeps those whose entry contains the phrase.
+    std::vector<std::unique_ptr<MyItem>> items;
+    auto expectedFor = [&](const char* phrase) {
+        items.clear();
+        DataGuard guard(App()->dataLock);
+        KLString what(phrase);
+        what.Trim();
+        for (int i = 0; i < App()->towary.count; ++i) {
+            DatabaseEntry* entry = App()->towary.entries[i];
+            if (what.length == 0 || entry->ContainsString(what))
+                items.push_back(std::make_unique<MyItem>(entry->GetName().data, entry));
+        }
+        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+            const BListItem* first = a.get();
+            const BListItem* second = b.get();
+            return MyItemCompare(&first, &second) < 0;
+        });
+        std::vector<std::string> texts;
+        for (const auto& item : items)
+            texts.push_back(item->Text());
+        return texts;
+    };
+    EXPECT_EQ(harness::ListTexts(List(browser)), expectedFor(""));
+
+    // Lengthened key by key, shortened, changed in the middle, with a Polish letter.
+    ASSERT_TRUE(Retype(search, ""));
+    for (const char* phrase :
+         {"a", "ar", "art", "arty", "artykuł 1", "artykuł 12", "artykuł 1", "rtykuł 1", "1", "",
+          "kg", "ą", "łopata", "papier a4", "papier a40", "zw", "zwx"}) {
+        SCOPED_TRACE(std::string("'") + phrase + "'");
+        ASSERT_TRUE(Retype(search, phrase));
+        EXPECT_EQ(harness::ListTexts(List(browser)), expectedFor(phrase));
+    }
+
+    // An entry another window adds while a phrase is shown counts at the next keystroke,
+    // although the phrase only grows.
+    ASSERT_TRUE(Retype(search, "artykuł"));
+    Towar invoiced;
+    invoiced.name = "Artykuł nowy z faktury";
+    invoiced.unit = "szt.";
+    invoiced.vatRateText = "22";
+    App()->DodajTowarDoBazy(invoiced);
+    ASSERT_TRUE(harness::TypeKeys(browser, " "));
+    ASSERT_TRUE(harness::TypeKeys(browser, "n"));
+    harness::WaitIdle();
+    const std::vector<std::string> shown = harness::ListTexts(List(browser));
+    EXPECT_EQ(shown, expectedFor("artykuł n"));
+    EXPECT_EQ(ShownNames(browser), (std::vector<std::string>{"Artykuł nowy z faktury"}));
+
+    // A row far down stays selected, and in view, while a phrase keeps it.
+    ASSERT_TRUE(Retype(search, ""));
+    const int32 row = int32(goods.size() * 3 / 4);
+    ASSERT_TRUE(harness::ClickListRow(List(browser), row));
+    harness::WaitIdle();
+    const std::string selected = harness::ListTexts(List(browser))[size_t(row)];
+    const std::string tail = selected.substr(0, selected.find("          "));
+    ASSERT_TRUE(Retype(search, tail));
+    const int32 now = harness::Selection(List(browser));
+    ASSERT_GE(now, 0);
+    EXPECT_EQ(harness::ListTexts(List(browser))[size_t(now)], selected);
+    const BRect bounds = List(browser)->Bounds();
+    EXPECT_GE(float(now) * BListView::ItemHeight(), bounds.top);
+    EXPECT_LE(float(now + 1) * BListView::ItemHeight() - 1, bounds.bottom);
 }
 
 // --- Handing entries to the invoice window. ---

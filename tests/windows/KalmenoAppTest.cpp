@@ -537,6 +537,8 @@ TEST_F(KalmenoAppTest, WhatTheDamagedGoodsStoreHeldIsLoadedAndSavedAgain) {
     BAlert* alert = harness::FindAlert("Kalmeno");
     ASSERT_NE(alert, nullptr);
     ASSERT_TRUE(harness::PressButton(alert, "OK"));
+    // The alert holds the launcher until it has closed; a click before that goes nowhere.
+    harness::WaitIdle();
     ASSERT_TRUE(PressWyjscie(program));
     program.WaitEnded();
     EXPECT_EQ(ReadFile(kGoodsFile),

@@ -79,9 +79,10 @@ void BM_SpoolInvoicePages(benchmark::State& state) {
 BENCHMARK(BM_SpoolInvoicePages)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The batch command as an accountant runs it: a new process that loads the invoice file,
-// sets up the fonts and writes the PDF.
+// sets up the fonts and writes the PDF. range(0) lines; range(1) 0 writes to disk, 1 to
+// memory (/dev/shm), where the atomic save's sync costs nothing.
 void BM_PdfCommand(benchmark::State& state) {
-    const std::string dir = MakeDir("/tmp");
+    const std::string dir = MakeDir(state.range(1) ? "/dev/shm" : "/tmp");
     if (dir.empty()) {
         state.SkipWithError("no temporary directory");
         return;
@@ -103,7 +104,12 @@ void BM_PdfCommand(benchmark::State& state) {
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
 }
-BENCHMARK(BM_PdfCommand)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfCommand)
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -18,9 +18,6 @@
 
 #include <dirent.h>
 #include <malloc.h>
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
-#endif
 #include <sys/stat.h>
 
 namespace {
@@ -292,6 +289,12 @@ TEST_F(ArchiwumDlgTest, OpensTheSelectedInvoiceLockedAndStaysOpenWhenTicked) {
     EXPECT_EQ(harness::FindWindow(kTitle), nullptr);
     EXPECT_EQ(Count("Faktura"), opened + 1);
 }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' allocator counts the heap itself (their runtime has it; the compiler comes
+// without its header).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 // Heap in use by the whole process, as the allocator in use counts it.
 size_t HeapInUse() {

@@ -12,6 +12,7 @@
 #include "platform/PrintLabelView.h"
 #include "platform/PrintSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -516,6 +517,49 @@ TEST_F(CupsPrintTest, AQueueThatRefusesTheJobIsToldInAnAlert) {
     ASSERT_TRUE(harness::WaitIdle());
     EXPECT_TRUE(NoDialogOrAlert());
     EXPECT_TRUE(std::filesystem::is_empty(scheduler + "/out"));
+}
+
+// Backing out of either dialog with printers at hand sends the scheduler nothing: no job is
+// created, not even one cancelled later. The print that is confirmed afterwards is the
+// scheduler's only job.
+TEST_F(CupsPrintTest, ACancelledPrintSendsTheSchedulerNothing) {
+    StartProgram();
+    FakturaWnd* window = FilledInvoice();
+    ASSERT_NE(window, nullptr);
+    const std::string jobs = "CUPS_SERVER='" + scheduler + "/cups.sock' lpstat -W all -o 2>&1";
+    ASSERT_EQ(pdf::Run(jobs), "");
+    struct Step {
+        const char* what;
+        const char* pageAnswer; // null: not asked; "" for the close box
+        const char* jobAnswer;  // null: not reached; "" for the close box
+    };
+    const Step steps[] = {
+        {"page set-up cancelled", "Anuluj", nullptr},
+        {"page set-up closed", "", nullptr},
+        {"job cancelled", "OK", "Anuluj"},
+        {"job closed", nullptr, ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        Post(window, MSG_PRINT_ORIGINAL);
+        if (step.pageAnswer != nullptr)
+            AnswerPageSetUp(step.pageAnswer);
+        if (step.jobAnswer != nullptr)
+            AnswerJob(step.jobAnswer);
+        BPrintJob::WaitForBackgroundCommits();
+        EXPECT_TRUE(NoDialogOrAlert());
+        EXPECT_EQ(pdf::Run(jobs), "");
+        EXPECT_TRUE(std::filesystem::is_empty(scheduler + "/out"));
+    }
+
+    Post(window, MSG_PRINT_COPY);
+    AnswerJob("Drukuj");
+    const std::string document = NextJobDocument();
+    ASSERT_FALSE(document.empty()) << "no job reached the queue";
+    EXPECT_NE(pdf::Text(document).find("(kopia)"), std::string::npos);
+    const std::string listed = pdf::Run(jobs);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 1) << listed;
+    EXPECT_NE(listed.find("Kalmeno-Test-"), std::string::npos) << listed;
 }
 
 // The print itself adds no wait to the window: with a scheduler that does not answer, the

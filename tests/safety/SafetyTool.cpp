@@ -1,0 +1,162 @@
+// The campaigns' own reader and writer of a data folder, built from the program's own model:
+//
+//   SafetyTool make FOLDER COUNT   writes the three stores with COUNT entries each and a
+//                                  configuration (next number 1) into FOLDER/.kalmeno
+//   SafetyTool check FOLDER        loads every data file and every archive file; prints one
+//                                  line per file ("loaded", "missing", "foreign", "damaged")
+//                                  and "next N" (the configuration's next invoice number);
+//                                  ends with 1 when a file did not load whole
+//   SafetyTool invoice FILE        prints the number held in the invoice file
+//
+// A store holds every entry it had before, so a whole store is told from a cut one by its
+// loader, not by a size.
+
+#include "core/KLConfig.h"
+#include "data/DataBase.h"
+#include "data/DataIO.h"
+#include "data/KodPocztowy.h"
+#include "data/Osoba.h"
+#include "data/Towar.h"
+#include "invoice/Faktura.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+struct Store {
+    const char* file;
+    unsigned magic;
+};
+
+const Store kStores[] = {
+    {"towary.dat", Tag("DB_T")},
+    {"kontrahenci.dat", Tag("DB_K")},
+    {"kodypocztowe.dat", Tag("DB_P")},
+};
+
+const char* Name(FileState state) {
+    switch (state) {
+    case FileState::Missing:
+        return "missing";
+    case FileState::Foreign:
+        return "foreign";
+    case FileState::Loaded:
+        return "loaded";
+    case FileState::Damaged:
+        return "damaged";
+    }
+    return "?";
+}
+
+std::string Numbered(const char* stem, int i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %05d", stem, i);
+    return text;
+}
+
+int Make(const std::string& folder, int count) {
+    const std::string data = folder + "/.kalmeno";
+    mkdir(folder.c_str(), 0777);
+    mkdir(data.c_str(), 0777);
+    mkdir((data + "/archiwum").c_str(), 0777);
+
+    DataBase goods;
+    goods.prototype = new Towar();
+    DataBase contractors;
+    contractors.prototype = new Osoba();
+    DataBase codes;
+    codes.prototype = new KodPocztowy();
+    for (int i = 0; i < count; ++i) {
+        auto* towar = new Towar();
+        towar->name = Numbered("Towar łączony", i).c_str();
+        towar->price = Waluta(i % 1000, i % 100);
+        towar->unit = "szt.";
+        towar->vatRateText = "23";
+        goods.Add(towar);
+        auto* osoba = new Osoba();
+        osoba->name = Numbered("Firma Źródło", i).c_str();
+        osoba->address = Numbered("ul. Długa", i).c_str();
+        osoba->postalCode = "00-950";
+        osoba->town = "Warszawa";
+        osoba->idNumber = "5260250274";
+        contractors.Add(osoba);
+        char code[16];
+        std::snprintf(code, sizeof code, "%02d-%03d", i / 1000 % 100, i % 1000);
+        codes.Add(new KodPocztowy(code, Numbered("Miasto", i).c_str()));
+    }
+    bool ok = goods.SaveToFile((data + "/towary.dat").c_str(), Tag("DB_T"), 1) &&
+              contractors.SaveToFile((data + "/kontrahenci.dat").c_str(), Tag("DB_K"), 1) &&
+              codes.SaveToFile((data + "/kodypocztowe.dat").c_str(), Tag("DB_P"), 1);
+    KLConfig config;
+    config.fNum = 1;
+    config.sNaz = "Hurtownia Żak";
+    config.sMia = "Kraków";
+    ok = ok && config.SaveToFile((data + "/config.dat").c_str());
+    if (!ok)
+        std::fprintf(stderr, "SafetyTool: cannot write %s\n", data.c_str());
+    return ok ? 0 : 1;
+}
+
+int Check(const std::string& folder) {
+    const std::string data = folder + "/.kalmeno";
+    bool whole = true;
+    for (const Store& store : kStores) {
+        DataBase base;
+        base.prototype = store.magic == Tag("DB_T")   ? static_cast<DatabaseEntry*>(new Towar())
+                         : store.magic == Tag("DB_K") ? static_cast<DatabaseEntry*>(new Osoba())
+                                                      : new KodPocztowy();
+        const FileState state = base.LoadFromFile((data + "/" + store.file).c_str(), store.magic);
+        std::printf("%s %s %d\n", store.file, Name(state), base.count);
+        whole = whole && state == FileState::Loaded;
+    }
+    KLConfig config;
+    const FileState state = config.Read((data + "/config.dat").c_str());
+    std::printf("config.dat %s\n", Name(state));
+    whole = whole && state == FileState::Loaded;
+
+    std::vector<std::string> invoices;
+    if (DIR* listing = opendir((data + "/archiwum").c_str())) {
+        while (const dirent* entry = readdir(listing))
+            if (entry->d_name[0] != '.')
+                invoices.emplace_back(entry->d_name);
+        closedir(listing);
+    }
+    std::sort(invoices.begin(), invoices.end());
+    for (const std::string& name : invoices) {
+        Faktura faktura;
+        const bool loaded = faktura.LoadFromFile((data + "/archiwum/" + name).c_str());
+        std::printf("archiwum/%s %s %s\n", name.c_str(), loaded ? "loaded" : "damaged",
+                    loaded ? faktura.number.data : "-");
+        whole = whole && loaded;
+    }
+    std::printf("next %d\n", config.fNum);
+    return whole ? 0 : 1;
+}
+
+int Invoice(const char* path) {
+    Faktura faktura;
+    if (!faktura.LoadFromFile(path))
+        return 1;
+    std::printf("%s\n", faktura.number.data);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "make") == 0)
+        return Make(argv[2], std::atoi(argv[3]));
+    if (argc == 3 && std::strcmp(argv[1], "check") == 0)
+        return Check(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "invoice") == 0)
+        return Invoice(argv[2]);
+    std::fprintf(stderr, "usage: SafetyTool make FOLDER COUNT | check FOLDER | invoice FILE\n");
+    return 2;
+}

@@ -1,15 +1,14 @@
 #include "ksef/KsefDocument.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <mutex>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include "core/AtomicFile.h"
 #include "data/Nip.h"
 #include "invoice/Faktura.h"
-#include "ksef/AtomicFile.h"
 #include "ksef/KsefMapping.h"
 
 namespace {
@@ -57,26 +56,6 @@ bool Blank(const KLString& text) {
 std::string PolishDate(const std::string& iso) {
     // "yyyy-mm-dd" as "dd.mm.yyyy".
     return iso.substr(8, 2) + "." + iso.substr(5, 2) + "." + iso.substr(0, 4);
-}
-
-std::string WriteFailure(int error) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return "brak uprawnień";
-    case ENOENT:
-    case ENOTDIR:
-        return "nie ma takiego katalogu";
-    case ENOSPC:
-    case EDQUOT:
-        return "brak miejsca na dysku";
-    case EROFS:
-        return "system plików tylko do odczytu";
-    case EISDIR:
-        return "to jest katalog";
-    default:
-        return "błąd zapisu (" + std::to_string(error) + ")";
-    }
 }
 
 struct GroupSum {
@@ -567,9 +546,9 @@ bool KsefDocument::Write(const char* path) {
         return false;
     }
     int error = 0;
-    if (!WriteFileAtomically(path, xml, error)) {
+    if (!WriteFileAtomically(path, {xml}, error)) {
         problems.push_back(std::string("Nie można zapisać pliku ") + (path ? path : "") + ": " +
-                           WriteFailure(error));
+                           WriteFailureReason(error));
         return false;
     }
     return true;

@@ -2,15 +2,13 @@
 
 #include <cups/cups.h>
 
+#include "core/AtomicFile.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <string_view>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -19,54 +17,6 @@ namespace {
 std::string Quoted(const std::string& text) {
     return "„" + text + "”";
 }
-
-const char* Reason(int error) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return "brak uprawnień do zapisu";
-    case ENOENT:
-    case ENOTDIR:
-        return "nie ma takiego katalogu";
-    case ENOSPC:
-    case EDQUOT:
-        return "brak miejsca na dysku";
-    case EROFS:
-        return "dysk tylko do odczytu";
-    case EISDIR:
-        return "to jest katalog";
-    case ENAMETOOLONG:
-        return "za długa nazwa pliku";
-    default:
-        return "błąd zapisu";
-    }
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(size_t(written));
-    }
-    return true;
-}
-
-void SyncDirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string dir =
-        slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-std::atomic<unsigned> gTemporaryCounter{0};
 
 } // namespace
 
@@ -155,47 +105,15 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
         return false;
     }
     struct stat old;
-    const bool exists = ::stat(path.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) {
-        error = failed + ": " + Reason(S_ISDIR(old.st_mode) ? EISDIR : EACCES) + ".";
+    if (::stat(path.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) {
+        error = failed + ": " + WriteFailureReason(S_ISDIR(old.st_mode) ? EISDIR : EACCES) + ".";
         return false;
     }
-
-    // A name of its own in the same directory, created new with the usual permissions (the
-    // user's umask applies); rewriting a file keeps that file's permissions.
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(gTemporaryCounter.fetch_add(1));
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        error = failed + ": " + Reason(errno) + ".";
-        return false;
-    }
-    if (exists)
-        ::fchmod(fd, old.st_mode & 07777);
-
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    int saved = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        error = failed + ": " + Reason(saved) + ".";
-        return false;
-    }
-    SyncDirectoryOf(path);
-    return true;
+    int saved = 0;
+    if (::WriteFileAtomically(path.c_str(), {bytes}, saved))
+        return true;
+    error = failed + ": " + WriteFailureReason(saved) + ".";
+    return false;
 }
 
 } // namespace platform

@@ -1,4 +1,4 @@
-#include "ksef/AtomicFile.h"
+#include "core/AtomicFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -9,9 +9,9 @@
 
 namespace {
 
-bool WriteAll(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -19,22 +19,19 @@ bool WriteAll(int fd, const char* bytes, size_t count) {
                 errno = EIO;
             return false;
         }
-        bytes += written;
-        count -= size_t(written);
+        bytes.remove_prefix(size_t(written));
     }
     return true;
 }
 
-// "<path>.tmpXXXXXX" created with O_EXCL, so no other file is ever overwritten and the umask
-// applies as it would to a plain new file.
+// Created with O_EXCL, so no other file is ever overwritten, and the umask applies as it
+// would to a plain new file.
 int CreateTemporary(const std::string& path, std::string& name) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned seed = (unsigned(::getpid()) * 2654435761u) ^
                               (counter.fetch_add(1) * 40503u) ^ unsigned(attempt);
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".tmp%06x", seed & 0xFFFFFFu);
-        name = path + suffix;
+        name = AtomicTemporaryName(path, seed);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -42,7 +39,7 @@ int CreateTemporary(const std::string& path, std::string& name) {
     return -1;
 }
 
-// Makes the rename durable; a file system that cannot sync a directory still has the new
+// Makes the rename durable. A file system that cannot sync a directory still has the new
 // file in place, so that is no failure of the write.
 void SyncDirectoryOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -57,7 +54,36 @@ void SyncDirectoryOf(const std::string& path) {
 
 } // namespace
 
-bool WriteFileAtomically(const char* path, const std::string& bytes, int& error) {
+const char* WriteFailureReason(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return "brak uprawnień do zapisu";
+    case ENOENT:
+    case ENOTDIR:
+        return "nie ma takiego katalogu";
+    case ENOSPC:
+    case EDQUOT:
+        return "brak miejsca na dysku";
+    case EROFS:
+        return "dysk tylko do odczytu";
+    case EISDIR:
+        return "to jest katalog";
+    case ENAMETOOLONG:
+        return "za długa nazwa pliku";
+    default:
+        return "błąd zapisu";
+    }
+}
+
+std::string AtomicTemporaryName(const std::string& path, unsigned number) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".tmp%06x", number & 0xFFFFFFu);
+    return path + suffix;
+}
+
+bool WriteFileAtomically(const char* path, std::initializer_list<std::string_view> pieces,
+                         int& error) {
     error = 0;
     if (!path || !*path) {
         error = ENOENT;
@@ -76,11 +102,15 @@ bool WriteFileAtomically(const char* path, const std::string& bytes, int& error)
         error = errno;
         return false;
     }
-    // Rewriting a file keeps its permissions.
     if (exists && S_ISREG(old.st_mode))
         ::fchmod(fd, old.st_mode & 07777);
 
-    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    bool ok = true;
+    for (std::string_view piece : pieces)
+        if (ok && !WriteAll(fd, piece))
+            ok = false;
+    if (ok && ::fsync(fd) != 0)
+        ok = false;
     if (!ok)
         error = errno;
     if (::close(fd) != 0 && ok) {

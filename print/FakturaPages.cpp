@@ -44,7 +44,19 @@ std::vector<FakturaPage> LayOutFakturaPages(int lineCount, int vatSumCount) {
         while (page.endLine < n && page.TableBottom() + kRowPitch <= kRowsBottom)
             ++page.endLine;
 
-        if (!totalsPlaced && page.endLine == n) {
+        // The closing block: the totals, every rate sum, the amount due, the words and the
+        // signatures. When it fits whole under the last row on a next page but not under
+        // the rows here, the last row goes on to the next page and takes the block along,
+        // so the block is never split (no "w tym:" without its sums). Only more rate sums
+        // than any page holds are carried on over pages.
+        const float closing = kSignaturesDepth + kRowPitch * float(v);
+        const bool closingFitsAPage =
+            FakturaPage::kNextTableTop + 25 + kRowPitch + closing <= FakturaPage::kContentBottom;
+        if (!totalsPlaced && page.endLine == n && closingFitsAPage &&
+            page.TableBottom() + closing > FakturaPage::kContentBottom &&
+            page.endLine - page.firstLine > 1) {
+            --page.endLine;
+        } else if (!totalsPlaced && page.endLine == n) {
             // The totals follow the last row and never stand on a page of their own: rows
             // move on to the next page until the totals fit under those that stay. Without
             // rate sums the signatures come right under the totals and go with them.

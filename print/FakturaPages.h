@@ -6,8 +6,9 @@
 // high. An invoice whose signature captions still stand within it (n + V <= 25 for n lines and
 // V rate sums) is the classic single page. A longer one is never cut: its item rows go on on
 // the next pages, each of which repeats the title line and the column header, and the totals,
-// the rate sums, the amount due, the words and the signatures follow the last row. On such
-// pages nothing stands below kContentBottom, so that the page number fits at the foot.
+// the rate sums, the amount due, the words and the signatures follow the last row, together
+// on one page unless there are more rate sums than a page holds. On such pages nothing
+// stands below kContentBottom, so that the page number fits at the foot.
 struct FakturaPage {
     static constexpr float kFirstTableTop = 170;
     static constexpr float kNextTableTop = 40; // under the repeated title line

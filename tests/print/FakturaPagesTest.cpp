@@ -56,6 +56,16 @@ TEST(FakturaPagesLayout, EveryRowAndSumIsPlacedOnceInOrderAndNothingFallsOffAPag
                 }
                 EXPECT_EQ(p.firstSumBaseline, p.TableBottom() + 45);
                 lowest = std::max(lowest, p.TableBottom() + 60);
+                // "w tym:" never stands without a rate sum under it.
+                if (v > 0) {
+                    EXPECT_GT(p.endSum, p.firstSum);
+                }
+                // Unless the rate sums are more than a page holds under one row, the
+                // totals, all rate sums and the signatures stand together.
+                if (40 + 25 + 15 + 130 + 15 * v <= FakturaPage::kContentBottom) {
+                    EXPECT_EQ(p.endSum, v);
+                    EXPECT_TRUE(p.signatures);
+                }
             } else if (p.endSum > p.firstSum || p.signatures) {
                 EXPECT_TRUE(p.sumsLabel);
                 EXPECT_EQ(p.firstLine, n);

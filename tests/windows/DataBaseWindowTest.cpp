@@ -456,6 +456,34 @@ TEST_F(DataBaseWindowTest, ActivationPicksUpWhatOtherWindowsChanged) {
     EXPECT_EQ(ShownNames(browser), (std::vector<std::string>{"Atrament", "Klej"}));
 }
 
+// "Wyjście" with both dialogs open: each closes by its own rule (the goods dialog applies its
+// edits, the contractor dialog discards them), after the launcher's save has run, and the
+// files hold what the dialogs did.
+TEST_F(DataBaseWindowTest, DialogsOpenAtWyjscieCloseByTheirRulesAndTheFilesShowIt) {
+    Towar* klej = AddGoods({"Klej", "4,00", "szt.", "22"});
+    Osoba* firma = AddContractor({"Firma", "Gdańsk", "ul. Morska 2"});
+    struct Open {
+        BWindow* dialog;
+        const char* typed;
+    };
+    const Open open[] = {{klej->GetEditWindow(), "Klej biurowy"},
+                         {firma->GetEditWindow(), "Firma po zmianie"}};
+    for (const Open& o : open) {
+        ASSERT_NE(o.dialog, nullptr);
+        o.dialog->Show();
+        harness::WaitIdle();
+        ASSERT_TRUE(Retype(Field(o.dialog, "Nazwa"), o.typed));
+    }
+    ASSERT_TRUE(harness::Click(harness::FindView(program.Launcher(), "wyjscie")));
+    program.WaitEnded();
+
+    EXPECT_EQ(ReadFile(".kalmeno/towary.dat"),
+              DataFile("DB_T", 1, Word(1) + GoodsRecord("Klej biurowy", "4,00", "szt.", "22")));
+    const std::string contractors = ReadFile(".kalmeno/kontrahenci.dat");
+    EXPECT_NE(contractors.find(Item("oNaz", "Firma")), std::string::npos);
+    EXPECT_EQ(contractors.find("Firma po zmianie"), std::string::npos);
+}
+
 // A store large enough that the browser names, orders and searches it in parts side by side
 // and narrows a lengthened phrase from what the shorter one found: the rows are still in the
 // order of MyItemCompare and each search shows what a walk over the store would. The names

@@ -113,6 +113,8 @@ TEST(KsefCommandTest, BadInputListsEveryProblemAndWritesNothing) {
     TempDir dir;
     const std::string bad = dir.File("bad.fvt");
     ASSERT_NO_FATAL_FAILURE(SaveInvoice(bad, BadSellerAndRate));
+    const std::string good = dir.File("good.fvt");
+    ASSERT_NO_FATAL_FAILURE(SaveInvoice(good, nullptr));
     const std::string damaged = dir.File("damaged.fvt");
     WriteBytes(damaged, "FVAT but not an invoice");
     struct Case {
@@ -125,6 +127,12 @@ TEST(KsefCommandTest, BadInputListsEveryProblemAndWritesNothing) {
          "NIP sprzedawcy 123-456-78-90: błędna cyfra kontrolna\n"
          "Pozycja 2: stawka VAT 'x' nie ma odpowiednika w KSeF\n"},
         {{damaged, dir.File("out.xml")}, 1, "Nie można odczytać faktury " + damaged + "\n"},
+        {{good, dir.File("brak/out.xml")},
+         1,
+         "Nie można zapisać pliku " + dir.File("brak/out.xml") + ": nie ma takiego katalogu\n"},
+        {{good, dir.path.string()},
+         1,
+         "Nie można zapisać pliku " + dir.path.string() + ": to jest katalog\n"},
         {{dir.File("missing.fvt"), dir.File("out.xml")},
          1,
          "Nie można odczytać faktury " + dir.File("missing.fvt") + "\n"},
@@ -138,6 +146,7 @@ TEST(KsefCommandTest, BadInputListsEveryProblemAndWritesNothing) {
         EXPECT_EQ(result.errors, c.errors);
         EXPECT_FALSE(std::filesystem::exists(dir.File("out.xml")));
     }
+    EXPECT_EQ(dir.CountEntries(), 3); // the three invoices, no temporary file
 }
 
 TEST(KsefCommandTest, ProgramExportsWithoutDisplayOrDataDirectory) {

@@ -453,6 +453,26 @@ TEST(KsefDocumentTest, ThousandLinesInSeveralRatesAreAllStated) {
     ExpectSumsOfTheInvoice(f, r);
 }
 
+// A full invoice of amounts at the edge: the sums go far past what one amount can hold and
+// must still be the invoice's own to the grosz.
+TEST(KsefDocumentTest, ThousandLinesAtTheEdgeOfTheRangeSumExactly) {
+    static const char* rates[] = {"23", "8", "zw", "5", "0"};
+    static const char* prices[] = {"21474836,47", "21474836,46", "-21474836,47", "0,01", "13,37"};
+    Faktura f;
+    FillExportableInvoice(f);
+    delete f.lines[0];
+    f.lines[0] = nullptr;
+    f.lineCount = 0;
+    for (int i = 0; i < Faktura::MaxLines; ++i)
+        AddLine(f, NewLine("Towar", prices[i % 5], "szt.", rates[i % 5 == 2 ? 0 : (i / 5) % 5],
+                           i % 7 == 0 ? "0,99" : "1", i % 11 == 0 ? "3" : "0"));
+    KsefDocument document;
+    ASSERT_NO_FATAL_FAILURE(BuildValid(f, document));
+    const Fa3Reader r(document.xml);
+    ExpectLinesOfTheInvoice(f, r);
+    ExpectSumsOfTheInvoice(f, r);
+}
+
 TEST(KsefDocumentTest, CreationMomentIsTheGivenOneInUtc) {
     Faktura f;
     FillExportableInvoice(f);

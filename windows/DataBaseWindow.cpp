@@ -52,27 +52,27 @@ constexpr BrowserButton kButtons[] = {
 struct SortRow {
     uint64_t prefix;
     const char* text;
+    bool full; // the text fills the eight bytes (and may go on)
     int storeIndex;
     uint32_t made; // its place among the rows made
 };
 
-uint64_t PrefixOf(const char* text) {
+uint64_t PrefixOf(const char* text, bool& full) {
     uint64_t prefix = 0;
     int i = 0;
     for (; i < 8 && text[i] != '\0'; ++i)
         prefix = (prefix << 8) | static_cast<unsigned char>(text[i]);
+    full = i == 8;
     return prefix << (8 * (8 - i));
 }
 
 bool Before(const SortRow& a, const SortRow& b) {
     if (a.prefix != b.prefix)
         return a.prefix < b.prefix;
-    // Equal prefixes: either both texts ended within them (then they are equal) or both go on.
-    int order = 0;
-    if (std::strlen(a.text) >= 8 && std::strlen(b.text) >= 8)
-        order = std::strcmp(a.text + 8, b.text + 8);
-    else
-        order = std::strcmp(a.text, b.text);
+    // Equal prefixes: a text that ends within them ends where the other does (the padding is
+    // its terminating zero), so either both are that same short text or both fill the eight
+    // bytes and the rest decides.
+    const int order = a.full ? std::strcmp(a.text + 8, b.text + 8) : 0;
     return order != 0 ? order < 0 : a.storeIndex < b.storeIndex;
 }
 
@@ -357,7 +357,9 @@ void DataBaseWindow::MakeRows() {
                 DatabaseEntry* entry = madeEntries[i];
                 made[i] = std::make_unique<MyItem>(entry->GetName().data, entry);
                 const char* text = made[i]->Text();
-                order[i] = {PrefixOf(text), text, storeIndex[i], uint32_t(i)};
+                bool full = false;
+                const uint64_t prefix = PrefixOf(text, full);
+                order[i] = {prefix, text, full, storeIndex[i], uint32_t(i)};
             }
             std::sort(order.begin() + std::ptrdiff_t(begin), order.begin() + std::ptrdiff_t(end),
                       Before);

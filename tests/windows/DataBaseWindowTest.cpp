@@ -4,6 +4,7 @@
 #include "tests/windows/DataBaseWindowFixture.h"
 
 #include "core/CommandCodes.h"
+#include "data/KodPocztowy.h"
 #include "editor/FakturaView.h"
 #include "editor/FakturaWnd.h"
 #include "invoice/Sprzedaz.h"
@@ -12,6 +13,7 @@
 #include "windows/MyItem.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -454,6 +456,32 @@ TEST_F(DataBaseWindowTest, ActivationPicksUpWhatOtherWindowsChanged) {
     ASSERT_TRUE(harness::Activate(browser));
     harness::WaitIdle();
     EXPECT_EQ(ShownNames(browser), (std::vector<std::string>{"Atrament", "Klej"}));
+}
+
+// Rows are ordered by their first eight bytes first; texts shorter than that, exactly that
+// long, or sharing those bytes and going on must still come in strcmp order. Goods and
+// contractors always show long texts, postal codes show the code alone, so a browser over
+// the postal-code store (which the program never opens) shows them.
+TEST_F(DataBaseWindowTest, ShortTextsAndTextsOfEightBytesSortAsStrcmpDoes) {
+    const char* const codes[] = {
+        "Abcdefgh", "Abcdefgh5", "Abcdefg",     "Abcdefgh",  "Abcdefgi", "Abcdefgh",
+        "Abcdefg",  "Abcdefgh0", "Abcdefghh",   "Abcdefgha", "",         "A",
+        "Ab",       "Abcdefgh5", "Łódź-Bałuty", "Łódź",      "Łód",      "Abcdefg\xc5\x82"};
+    {
+        DataGuard guard(App()->dataLock);
+        for (const char* code : codes)
+            App()->kodyPocztowe.Add(new KodPocztowy(KLString(code), KLString("")));
+    }
+    auto* browser = new DataBaseWindow(&App()->kodyPocztowe);
+    browser->Show();
+    harness::WaitIdle();
+    std::vector<std::string> expected(std::begin(codes), std::end(codes));
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+        return std::strcmp(a.c_str(), b.c_str()) < 0;
+    });
+    EXPECT_EQ(harness::ListTexts(browser->list), expected);
+    ASSERT_TRUE(harness::CloseBox(browser));
+    harness::WaitIdle();
 }
 
 // "Wyjście" with both dialogs open: each closes by its own rule (the goods dialog applies its

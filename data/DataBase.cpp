@@ -3,11 +3,20 @@
 #include "data/DataLoader.h"
 #include "data/DataSaver.h"
 
+#include <system_error>
+#include <thread>
+#include <vector>
+
 namespace {
 
 constexpr int Growth = 1024;
 
+// More parts than this gain little: making entries is bound by the memory they take.
+constexpr int MaxParts = 4;
+
 } // namespace
+
+int DataBase::loadPartRecords = 32768;
 
 DataBase::DataBase()
     : entries(new DatabaseEntry*[Growth]()), capacity(Growth), count(0), link(nullptr),
@@ -114,8 +123,35 @@ FileState DataBase::LoadFrom(DataLoader& loader) {
     // Room for the count at once, but never for more records than the body could hold (the
     // shortest record is its end marker).
     const int room = (loader.length - loader.position) / 4;
-    if (n > 0 && count + (n < room ? n : room) > capacity)
-        Realloc(count + (n < room ? n : room) - capacity);
+    const int most = n < room ? n : room; // records the body can hold
+    if (most > 0 && count + most > capacity)
+        Realloc(count + most - capacity);
+    if (loadPartRecords > 0 && most > loadPartRecords) {
+        // Where each part starts is found first, by walking every record with one scratch
+        // entry while the loader passes over the texts (no heap block, no copy); a record
+        // read from the same position reads the same bytes, whatever entry reads it.
+        int parts = (most + loadPartRecords - 1) / loadPartRecords;
+        if (parts > MaxParts)
+            parts = MaxParts;
+        const int perPart = (most + parts - 1) / parts;
+        DatabaseEntry* scratch = prototype->CreateNewObject();
+        if (!scratch)
+            return FileState::Damaged;
+        std::vector<int> starts;
+        int read = 0;
+        loader.skipTexts = true;
+        for (; read < n && loader.position < loader.length; ++read) {
+            if (read % perPart == 0)
+                starts.push_back(loader.position);
+            scratch->LoadFromFile(loader);
+        }
+        loader.skipTexts = false;
+        delete scratch;
+        const bool whole = !loader.pastEnd && loader.position == loader.length && read == n;
+        if (!LoadInParts(loader, starts, perPart, read))
+            return FileState::Damaged;
+        return whole ? FileState::Loaded : FileState::Damaged;
+    }
     int read = 0;
     for (; read < n && loader.position < loader.length; ++read) {
         DatabaseEntry* entry = prototype->CreateNewObject();
@@ -127,6 +163,61 @@ FileState DataBase::LoadFrom(DataLoader& loader) {
     const bool whole =
         !loader.pastEnd && loader.position == loader.length && read == (n > 0 ? n : 0);
     return whole ? FileState::Loaded : FileState::Damaged;
+}
+
+// Each part's entries go straight into their own slots (there is room for all of them), so
+// the parts share nothing but the bytes they read, which no one changes meanwhile.
+bool DataBase::LoadInParts(const DataLoader& loader, const std::vector<int>& starts, int perPart,
+                           int records) {
+    if (count + records > capacity)
+        Realloc(count + records - capacity);
+    const int first = count;
+    std::vector<int> made(starts.size(), 0);
+    auto part = [&](size_t k) {
+        DataLoader reader;
+        reader.ReadPartOf(loader, starts[k]);
+        const int begin = int(k) * perPart;
+        const int end = begin + perPart < records ? begin + perPart : records;
+        for (int i = begin; i < end; ++i) {
+            DatabaseEntry* entry = prototype->CreateNewObject();
+            if (!entry)
+                return;
+            entry->LoadFromFile(reader);
+            entry->storeSlot = first + i;
+            entries[first + i] = entry;
+            ++made[k];
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < starts.size(); ++k) {
+        try {
+            threads.emplace_back(part, k);
+        } catch (const std::system_error&) {
+            part(k); // no thread to be had: this part here, in turn
+        }
+    }
+    part(0);
+    for (std::thread& thread : threads)
+        thread.join();
+    // The entries up to the first that could not be made are kept, as one by one; those
+    // after it go.
+    int kept = 0;
+    bool complete = true;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const int begin = int(k) * perPart;
+        const int end = begin + perPart < records ? begin + perPart : records;
+        if (complete) {
+            kept += made[k];
+            complete = made[k] == end - begin;
+        } else {
+            for (int i = begin; i < begin + made[k]; ++i) {
+                delete entries[first + i];
+                entries[first + i] = nullptr;
+            }
+        }
+    }
+    count = first + kept;
+    return complete;
 }
 
 void DataBase::SaveTo(DataSaver& saver) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "core/KLString.h"
 #include "core/Types.h"
@@ -38,6 +39,16 @@ public:
     DataBase* link;           // receives removed entries; null: they are destroyed
     DatabaseEntry* prototype; // makes the new entries; null: the store cannot create or load
 
+    // A load of more records than this makes its entries in parts of about this many
+    // records, side by side on threads of their own (the entries, their order and what the
+    // load tells are those of a load record by record).
+    static int loadPartRecords;
+
 private:
     FileState LoadFrom(DataLoader& loader);
+    // Makes `records` entries into the slots after the last, part k (of `perPart` records,
+    // the last one fewer) read from starts[k] of the loader's body; false when an entry could
+    // not be made (the entries before it are kept, as a load record by record keeps them).
+    bool LoadInParts(const DataLoader& loader, const std::vector<int>& starts, int perPart,
+                     int records);
 };

@@ -46,12 +46,16 @@ bool DataLoader::AllocateBuffer(std::size_t size) {
 }
 
 void DataLoader::FreeBuffer() {
-    if (buffer && mappedSize > 0)
+    if (borrowed) {
+        // another loader's bytes
+    } else if (buffer && mappedSize > 0) {
         ::munmap(buffer, mappedSize);
-    else
+    } else {
         delete[] buffer;
+    }
     buffer = nullptr;
     mappedSize = 0;
+    borrowed = false;
 }
 
 void DataLoader::Reset() {
@@ -136,6 +140,18 @@ bool DataLoader::LoadFromMemory(unsigned wanted, const void* bytes, std::size_t 
     return true;
 }
 
+void DataLoader::ReadPartOf(const DataLoader& whole, int at) {
+    Reset();
+    buffer = whole.buffer;
+    borrowed = true;
+    length = whole.length;
+    position = at < 0 ? 0 : (at > length ? length : at);
+    magic = whole.magic;
+    version = whole.version;
+    state = whole.state;
+    skipTexts = false;
+}
+
 unsigned DataLoader::GetDword() {
     if (!buffer || position < 0 || position > length || length - position < 4) {
         position = length;
@@ -158,7 +174,12 @@ void DataLoader::GetString(KLString& text) {
     if (textLength > unsigned(length - position)) {
         position = length;
         pastEnd = true;
-        text.Assign("", 0);
+        if (!skipTexts)
+            text.Assign("", 0);
+        return;
+    }
+    if (skipTexts) {
+        position += int(textLength);
         return;
     }
     // The text stops at a NUL inside its bytes; the position still moves past all of them.

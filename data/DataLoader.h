@@ -17,6 +17,10 @@ public:
     bool Load(unsigned magic, const char* path);
     // The same for the bytes of a whole file held in memory (header and body).
     bool LoadFromMemory(unsigned magic, const void* bytes, std::size_t size);
+    // Reads the body of `whole`, which must stay loaded meanwhile, from `at` on: a loader of
+    // its own position over the same bytes, so that parts of one body are read side by side.
+    // The bytes stay `whole`'s.
+    void ReadPartOf(const DataLoader& whole, int at);
     unsigned GetDword();
     KLString GetString();
     // The same text read straight into `text`, which keeps its room where the text fits.
@@ -30,12 +34,17 @@ public:
     // Set once a read wanted more bytes than the body had left; such a read yields 0 or an
     // empty text and moves the position to the end, so every read loop stops.
     bool pastEnd;
+    // Set, a text read only moves the position past it and gives nothing (the text given to
+    // GetString(text) stays as it was): walking records to find where they begin then
+    // copies no text. Positions move exactly as they do when texts are read.
+    bool skipTexts = false;
     // What the last load found: Loaded exactly when it returned true; Damaged for a file of
     // the wanted kind that is shorter than its header or than the body it announces.
     FileState state;
 
 private:
     std::size_t mappedSize = 0; // the buffer's own pages, or 0 when it was allocated
+    bool borrowed = false;      // the buffer is another loader's (ReadPartOf)
 
     void Reset();
     bool AllocateBuffer(std::size_t size);

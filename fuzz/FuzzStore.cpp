@@ -41,6 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         store.entries[i]->ContainsString(KLString("a"));
     }
 
+    // One input in eight is also loaded in parts of a few records, side by side, and must
+    // give the same.
+    if (size % 8 == 0) {
+        const int usual = DataBase::loadPartRecords;
+        DataBase::loadPartRecords = 1 + int(size / 8 % 5);
+        DataBase parts;
+        parts.prototype = Prototype(magic);
+        FUZZ_CHECK(parts.LoadFromMemory(data, size, magic) == state);
+        DataBase::loadPartRecords = usual;
+        FUZZ_CHECK(parts.count == store.count);
+        for (int i = 0; i < store.count; ++i)
+            FUZZ_CHECK(parts.entries[i]->GetName() == store.entries[i]->GetName());
+    }
+
     DataSaver saver;
     store.SaveTo(saver);
     std::string again;

@@ -387,6 +387,70 @@ TEST(DataBase, LoadTellsAWholeFileFromADamagedOne) {
     }
 }
 
+// Records of a store file one after the other: "N<i>" named, every third with a note, so the
+// records differ in length and the parts of a load start at varied places.
+std::string Records(int from, int to) {
+    std::string records;
+    for (int i = from; i < to; ++i)
+        records += NotatkaRecord(("N" + std::to_string(i)).c_str(), i % 3 ? "" : "uwagi");
+    return records;
+}
+
+// A large store is made in parts side by side; whatever the file, that gives exactly what the
+// load record by record gives: the state, the entries and their order after those already in
+// the store, each entry found in its slot. Whole files, damaged ones cut at every byte of the
+// last records, and counts that do not match are read with parts of 1, 2, 3 and 7 records.
+TEST(DataBase, LoadInPartsGivesWhatOneByOneGives) {
+    struct PartSize {
+        explicit PartSize(int records) : before(DataBase::loadPartRecords) {
+            DataBase::loadPartRecords = records;
+        }
+        ~PartSize() { DataBase::loadPartRecords = before; }
+        const int before;
+    };
+    const std::string body = Records(0, 20);
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"whole", DataFile("DB_T", 1, Word(20) + body)},
+        {"count larger than the records", DataFile("DB_T", 1, Word(25) + body)},
+        {"count far beyond the body", DataFile("DB_T", 1, Word(0x7FFFFFFF) + body)},
+        {"records after the count", DataFile("DB_T", 1, Word(12) + body)},
+        {"bytes after the records", DataFile("DB_T", 1, Word(20) + body + "xyz")},
+    };
+    const std::string cutFrom = Word(20) + body;
+    for (size_t cut = cutFrom.size() - NotatkaRecord("N19", "").size() * 2; cut < cutFrom.size();
+         ++cut)
+        files.push_back({"cut after " + std::to_string(cut) + " bytes",
+                         DataFile("DB_T", 1, cutFrom.substr(0, cut))});
+
+    for (const auto& [what, bytes] : files) {
+        DataBase oneByOne;
+        oneByOne.prototype = new NotatkaEntry;
+        Fill(oneByOne, "XY");
+        FileState expected;
+        {
+            PartSize serial(1 << 30);
+            expected = oneByOne.LoadFromMemory(bytes.data(), bytes.size(), Tag("DB_T"));
+        }
+        for (const int part : {1, 2, 3, 7}) {
+            PartSize parts(part);
+            DataBase store;
+            store.prototype = new NotatkaEntry;
+            Fill(store, "XY");
+            EXPECT_EQ(store.LoadFromMemory(bytes.data(), bytes.size(), Tag("DB_T")), expected)
+                << what << ", parts of " << part;
+            EXPECT_EQ(Names(store), Names(oneByOne)) << what << ", parts of " << part;
+            for (int i = 0; i < store.count; ++i) {
+                ASSERT_NE(store.entries[i], nullptr) << what << ", slot " << i;
+                EXPECT_EQ(static_cast<NotatkaEntry*>(store.entries[i])->note,
+                          static_cast<NotatkaEntry*>(oneByOne.entries[i])->note)
+                    << what << ", slot " << i;
+                EXPECT_EQ(store.GetIndex(store.entries[i]), i) << what;
+                EXPECT_EQ(store.entries[i]->storeSlot, i) << what;
+            }
+        }
+    }
+}
+
 TEST(DataBase, SaveToGivesTheBodyOfTheFile) {
     TempDir dir;
     DataBase store;

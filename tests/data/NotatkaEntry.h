@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "data/DataLoader.h"
 #include "data/DataSaver.h"
 #include "data/DatabaseEntry.h"
@@ -39,7 +41,8 @@ public:
     KLString name;
     KLString note;
 
-    static inline int alive = 0;
+    // Entries are made on the threads of a load in parts too.
+    static inline std::atomic<int> alive{0};
 };
 
 // The record as it stands in a file, written out by hand.

@@ -349,7 +349,9 @@ bool KsefDocument::Build(Faktura& faktura) {
 
     ksef::Payment payment;
     if (!ksef::PaymentOf(faktura.paymentMethod, payment)) {
-        problems.push_back("Termin płatności '" + payment.badDueDate + "': nie ma takiej daty");
+        // Shown as the other texts are: the date text holds whatever the file held.
+        problems.push_back("Termin płatności '" + Shown(KLString(payment.badDueDate.c_str())) +
+                           "': nie ma takiej daty");
     } else if (payment.form == ksef::Payment::Transfer && !payment.dueDate.empty()) {
         KLString polish(PolishDate(payment.dueDate).c_str());
         payment.dueDate = b.Date(polish, "Termin płatności", false, PaymentFrom);

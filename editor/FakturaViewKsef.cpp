@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <pwd.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -33,10 +34,19 @@ std::string DefaultKsefPath(const KLString& number) {
     return dir + file;
 }
 
+// An alert grows with its text and cannot scroll: with every problem of a long invoice in it,
+// it would reach past the screen and hide its own button. The first ones are shown with the
+// count; the command line lists them all.
+constexpr size_t kShownProblems = 20;
+
 void TellProblems(const std::vector<std::string>& problems) {
     std::string text = "Faktury nie wyeksportowano do KSeF:";
-    for (const std::string& problem : problems)
-        text += "\n" + problem;
+    for (size_t i = 0; i < problems.size() && i < kShownProblems; ++i)
+        text += "\n" + problems[i];
+    if (problems.size() > kShownProblems)
+        text += "\n(pokazano " + std::to_string(kShownProblems) + " z " +
+                std::to_string(problems.size()) +
+                " problemów; wszystkie wypisuje polecenie kalmeno --ksef)";
     (new BAlert("Eksport do KSeF", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
                 B_WARNING_ALERT))
         ->Go();

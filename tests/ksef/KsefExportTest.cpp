@@ -173,6 +173,45 @@ TEST_F(KsefExportTest, AnInvoiceWithProblemsIsRefusedWithAllOfThemAndNoDialog) {
     EXPECT_TRUE(std::filesystem::exists(ArchiveFileOf("00007/2026")));
 }
 
+// An alert cannot scroll: the problems of a long invoice are shown as the first ones and
+// their count, so that the alert and its button stay on the screen.
+TEST_F(KsefExportTest, ManyProblemsAreShownAsTheFirstOnesAndTheirCount) {
+    struct Case {
+        int badLines;
+        int shown;
+    } cases[] = {{20, 20}, {21, 20}, {300, 20}};
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.badLines);
+        InvoiceTexts texts = Exportable();
+        texts.number = std::to_string(c.badLines) + "/2026";
+        texts.lines.clear();
+        for (int i = 0; i < c.badLines; ++i)
+            texts.lines.push_back({"Towar", "1,00", "szt.", "VAT " + std::to_string(i), "1", "0"});
+        const std::string archived = ArchiveFileOf(texts.number);
+        WriteFile(archived, InvoiceFile(texts));
+        FakturaWnd* window = OpenArchived(archived);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(harness::PickMenuItem(window, {"Plik", "Eksport do KSeF (XML)…"}));
+        harness::WaitIdle();
+        BAlert* alert = harness::FindAlert("Eksport do KSeF");
+        ASSERT_NE(alert, nullptr);
+        const BRect frame = alert->Frame();
+        EXPECT_GE(frame.top, 0);
+        EXPECT_LT(frame.bottom, 1024); // the test's screen is 1280 x 1024
+        std::string expected = "Faktury nie wyeksportowano do KSeF:";
+        for (int i = 0; i < c.shown; ++i)
+            expected += "\nPozycja " + std::to_string(i + 1) + ": stawka VAT 'VAT " +
+                        std::to_string(i) + "' nie ma odpowiednika w KSeF";
+        if (c.badLines > c.shown)
+            expected += "\n(pokazano " + std::to_string(c.shown) + " z " +
+                        std::to_string(c.badLines) +
+                        " problemów; wszystkie wypisuje polecenie kalmeno --ksef)";
+        EXPECT_EQ(AnswerAlert(), expected);
+        EXPECT_TRUE(XmlFilesIn(home_).empty());
+    }
+}
+
 TEST_F(KsefExportTest, AnInvoiceThatCouldNotBeSavedIsNotExported) {
     // Another invoice holds the number in the archive: saving refuses, and so does the export.
     FakturaWnd* window = OpenInvoice(Exportable());

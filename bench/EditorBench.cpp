@@ -1,13 +1,15 @@
 // The invoice editor with the largest invoice, 1000 lines, in the real application object.
 //
-// Measured, each until the form's drawing is replayed and everything is idle
-// (harness::WaitIdle, which also waits for the X server):
+// Measured, each until the form's new drawing has been replayed on the toolkit thread
+// (BView::WaitForReplay) and everything is idle (harness::WaitIdle, which also waits for the
+// X server):
 //  - a committed change in a row field (Enter after typing), on a 1000-line and a 1-line
 //    invoice: the whole invoice is recalculated and the form redrawn either way;
 //  - adding the 1000th line ("Nowy towar/usługa (pusty)") and removing line 1 of 1000;
-//  - opening a 1000-line invoice from its archive file until its window is shown (with the
-//    RSS growth of the first opening as a counter);
-//  - one keystroke in a row field.
+//  - opening a 1000-line invoice from its archive file until its window is shown and its
+//    form drawn, with the heap the open window holds (and the RSS growth of the first
+//    opening in the process) as counters;
+//  - one keystroke in a row field (the form is not redrawn for it: only until idle).
 //
 // Run under an X server: xvfb-run -a -s "-screen 0 1280x1024x24" bench/EditorBench
 
@@ -24,9 +26,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -40,6 +44,21 @@ double ResidentMegabytes() {
         std::fclose(statm);
     }
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Bytes the process has allocated and not freed: unlike the RSS, not hidden by memory that
+// earlier windows freed and this one reused.
+double HeapInUseMegabytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The change made by `change` until the form has shown its new drawing and all is idle.
+template <typename Change> void UntilFormReplayed(FakturaView* form, Change change) {
+    const uint64 before = form->ReplayCount();
+    change();
+    form->WaitForReplay(before);
+    harness::WaitIdle();
 }
 
 // An archived invoice of `lines` lines in three VAT rates.
@@ -120,8 +139,7 @@ void BM_CommitRowField(benchmark::State& state) {
             harness::PressKey(window, harness::key::BackSpace);
         harness::WaitIdle();
         state.ResumeTiming();
-        harness::Enter(window);
-        harness::WaitIdle();
+        UntilFormReplayed(window->form, [&] { harness::Enter(window); });
     }
     CloseInvoiceWindows();
 }
@@ -139,10 +157,8 @@ BENCHMARK(BM_CommitRowField)
 void BM_RecalculateMessage(benchmark::State& state) {
     FakturaWnd* window = OpenInvoice(int(state.range(0)));
     BMessenger messenger(window);
-    for (auto _ : state) {
-        messenger.PostMessage(MSG_RECALCULATE);
-        harness::WaitIdle();
-    }
+    for (auto _ : state)
+        UntilFormReplayed(window->form, [&] { messenger.PostMessage(MSG_RECALCULATE); });
     CloseInvoiceWindows();
 }
 BENCHMARK(BM_RecalculateMessage)
@@ -158,8 +174,7 @@ void BM_AddThousandthLine(benchmark::State& state) {
     FakturaWnd* window = OpenInvoice(999);
     BMessenger messenger(window);
     for (auto _ : state) {
-        messenger.PostMessage(MSG_ADD_EMPTY_LINE);
-        harness::WaitIdle();
+        UntilFormReplayed(window->form, [&] { messenger.PostMessage(MSG_ADD_EMPTY_LINE); });
         state.PauseTiming();
         if (window->form->invoice.lineCount != 1000)
             state.SkipWithError("the 1000th line was not added");
@@ -169,14 +184,18 @@ void BM_AddThousandthLine(benchmark::State& state) {
     }
     CloseInvoiceWindows();
 }
-BENCHMARK(BM_AddThousandthLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+BENCHMARK(BM_AddThousandthLine)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly()
+    ->Iterations(40);
 
 void BM_RemoveFirstOfThousandLines(benchmark::State& state) {
     FakturaWnd* window = OpenInvoice(1000);
     BMessenger messenger(window);
     for (auto _ : state) {
-        messenger.PostMessage(RemoveLineCode(0));
-        harness::WaitIdle();
+        UntilFormReplayed(window->form, [&] { messenger.PostMessage(RemoveLineCode(0)); });
         state.PauseTiming();
         if (window->form->invoice.lineCount != 999)
             state.SkipWithError("line 1 was not removed");
@@ -189,27 +208,45 @@ void BM_RemoveFirstOfThousandLines(benchmark::State& state) {
 BENCHMARK(BM_RemoveFirstOfThousandLines)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly()
     ->Iterations(40);
 
 void BM_OpenThousandLineInvoice(benchmark::State& state) {
     KalmenoApp* app = Program();
     const std::string path = WriteInvoice(1000);
-    // Freed memory is reused by later openings: the first one in the process tells the
-    // window's footprint; run this benchmark alone or first for a clean figure.
+    // Freed memory is reused by later openings: the RSS growth of the first one in the
+    // process tells the window's footprint (run this benchmark alone or first for it); the
+    // heap the open window holds is told by every opening.
     static double firstGrowth = -1;
+    double heap = 0;
     for (auto _ : state) {
-        const double before = ResidentMegabytes();
+        const double residentBefore = ResidentMegabytes();
+        const double heapBefore = HeapInUseMegabytes();
         app->ShowNewWindow(path.c_str());
+        FakturaWnd* window = NewestInvoiceWindow();
+        if (window == nullptr) {
+            state.SkipWithError("no invoice window opened");
+            break;
+        }
+        window->form->WaitForReplay(0);
         harness::WaitIdle();
         state.PauseTiming();
+        heap = std::max(heap, HeapInUseMegabytes() - heapBefore);
         if (firstGrowth < 0)
-            firstGrowth = ResidentMegabytes() - before;
+            firstGrowth = ResidentMegabytes() - residentBefore;
         CloseInvoiceWindows();
         state.ResumeTiming();
     }
-    state.counters["rss_MB"] = firstGrowth;
+    state.counters["heap_MB"] = heap;
+    state.counters["first_rss_MB"] = firstGrowth;
 }
-BENCHMARK(BM_OpenThousandLineInvoice)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OpenThousandLineInvoice)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly()
+    ->Iterations(4);
 
 void BM_KeystrokeInRowField(benchmark::State& state) {
     FakturaWnd* window = OpenInvoice(int(state.range(0)));

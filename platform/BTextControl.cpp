@@ -30,6 +30,11 @@ public:
             return 1;
         }
         const int used = Fl_Input::handle(event);
+        // The release of a key typed here is used up here: FLTK offers a release nobody
+        // used to every widget of the window, which on a form of thousands of fields costs
+        // more than the keystroke itself.
+        if (event == FL_KEYUP && Fl::focus() == this)
+            return 1;
         if (event == FL_UNFOCUS)
             fOwner->Commit();
         return used;

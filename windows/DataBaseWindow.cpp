@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 
@@ -83,6 +84,16 @@ bool Before(const SortRow& a, const SortRow& b) {
 constexpr size_t kMaxParts = 8;
 constexpr size_t kLeastPerPart = 4096;
 
+// The processors this program may run on (fewer than the machine's when it is bound to some):
+// more workers than those would only take turns.
+size_t UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return size_t(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 } // namespace
 
 // Kept for the window's life: threads made for each rebuild would each start with a fresh
@@ -90,7 +101,7 @@ constexpr size_t kLeastPerPart = 4096;
 class DataBaseWindow::Workers {
 public:
     Workers() {
-        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t cores = UsableCores();
         for (size_t i = 1; i < std::min(cores, kMaxParts); ++i) {
             try {
                 threads.emplace_back([this, i] { Loop(i); });

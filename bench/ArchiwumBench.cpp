@@ -1,6 +1,6 @@
 // The archive search over 20,000 invoices on disk (one file each, 3 to 12 lines), side by side
 // with `grep -rlF TEXT .kalmeno/archiwum` on the same files with a warm page cache, for a text
-// found in a few invoices and one found in none:
+// found in a few invoices (40: few; 440: hit) and one found in none (miss):
 //  - Grep: the grep process, started and waited for;
 //  - ArchiwumContainsString: the files loaded and searched one by one, invoice by invoice, the
 //    way the archive window did it at first (the measure the later figures improve on);
@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
+#include <fstream>
 #include <malloc.h>
 #include <map>
 #include <mutex>
@@ -54,6 +55,15 @@ constexpr int InvoiceCount = 20000;
 const char* const Miss = "nieistniejący";
 // A buyer text on 11 invoices of every 500 ("Hurtownia nr 42", "... 420" to "... 429").
 const char* const Hit = "Hurtownia nr 42";
+// A buyer on 1 invoice of every 500: 40 of them.
+const char* const Few = "Hurtownia nr 427";
+
+bool CopyFile(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    return in && out.good();
+}
 
 // The archive in a temporary directory: <root>/.kalmeno/archiwum, the root made the working
 // directory, as the program has it.
@@ -68,17 +78,26 @@ public:
         dir = root + "/.kalmeno/archiwum";
         std::error_code error;
         std::filesystem::create_directories(dir, error);
+        // A saved invoice goes safely to the disk, which would make writing 20,000 of them
+        // take a minute: each is saved where that costs nothing (memory, when the system has
+        // a RAM file system) and its bytes are copied into the archive.
+        std::string scratch = root + "/scratch.fvt";
+        if (::access("/dev/shm", W_OK) == 0)
+            scratch = "/dev/shm/kalmeno-archiwum-" + std::to_string(::getpid()) + ".fvt";
         for (int i = 1; i <= InvoiceCount && !error; ++i) {
             Faktura f;
             FillBenchInvoice(f, i, 3 + i % 10);
             const KLString name = f.GetFileName(); // ".kalmeno/archiwum/fvat_....fvt"
             const std::string file =
                 dir + "/" + std::filesystem::path(name.data).filename().string();
-            if (!f.SaveToFile(file.c_str())) {
+            if (!f.SaveToFile(scratch.c_str()) || !CopyFile(scratch, file)) {
                 root.clear();
-                return;
+                break;
             }
         }
+        std::filesystem::remove(scratch, error);
+        if (root.empty())
+            return;
         std::filesystem::current_path(root, error);
         if (error)
             root.clear();
@@ -173,6 +192,7 @@ void BM_Grep(benchmark::State& state, const char* text) {
 }
 BENCHMARK_CAPTURE(BM_Grep, miss, Miss)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Grep, hit, Hit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Grep, few, Few)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Search(benchmark::State& state, const char* text, bool describe) {
     const Archive& archive = TheArchive();
@@ -224,6 +244,7 @@ void BM_ArchiwumSearch(benchmark::State& state, const char* text) {
 }
 BENCHMARK_CAPTURE(BM_ArchiwumSearch, miss, Miss)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ArchiwumSearch, hit, Hit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ArchiwumSearch, few, Few)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ArchiwumSearch, every_file, nullptr)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -268,6 +289,7 @@ BENCHMARK_CAPTURE(BM_ArchiwumWindowSearch, miss, Miss)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_ArchiwumWindowSearch, hit, Hit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ArchiwumWindowSearch, few, Few)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The window opened on the archive: made, shown, every file listed and drawn.
 void BM_ArchiwumWindowOpen(benchmark::State& state) {

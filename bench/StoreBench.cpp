@@ -151,6 +151,9 @@ void BM_StoreLoadGoods(benchmark::State& state) {
         FillGoods(store, int(state.range(0)));
         store.SaveToFile(path.c_str(), kGoodsMagic, 1);
     }
+    const int usual = DataBase::loadPartRecords;
+    if (state.range(1) == 0)
+        DataBase::loadPartRecords = 1 << 30;
     for (auto _ : state) {
         DataBase store;
         store.prototype = new Towar();
@@ -160,8 +163,16 @@ void BM_StoreLoadGoods(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["allocs_per_record"] =
         AllocationsPerRecord(path, kGoodsMagic, new Towar(), state.range(0));
+    DataBase::loadPartRecords = usual;
 }
-BENCHMARK(BM_StoreLoadGoods)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// Arg 1: 1 as the program loads (large stores in parts side by side), 0 record by record.
+BENCHMARK(BM_StoreLoadGoods)
+    ->Args({10000, 1})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_StoreLoadContractors(benchmark::State& state) {
     BenchDirectory dir;
@@ -171,6 +182,9 @@ void BM_StoreLoadContractors(benchmark::State& state) {
         FillContractors(store, int(state.range(0)));
         store.SaveToFile(path.c_str(), Tag("DB_K"), 1);
     }
+    const int usual = DataBase::loadPartRecords;
+    if (state.range(1) == 0)
+        DataBase::loadPartRecords = 1 << 30;
     for (auto _ : state) {
         DataBase store;
         store.prototype = new Osoba();
@@ -180,8 +194,12 @@ void BM_StoreLoadContractors(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["allocs_per_record"] =
         AllocationsPerRecord(path, Tag("DB_K"), new Osoba(), state.range(0));
+    DataBase::loadPartRecords = usual;
 }
-BENCHMARK(BM_StoreLoadContractors)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreLoadContractors)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_StoreSaveContractors(benchmark::State& state) {
     BenchDirectory dir;

@@ -25,8 +25,9 @@ constexpr const char* DatesTo = "2050-01-01";
 constexpr const char* CreatedFrom = "2025-09-01T00:00:00Z";
 constexpr const char* CreatedTo = "2050-01-01T23:59:59Z";
 
-// The exemption basis the document names when a line is exempt: the invoice holds none, and
-// the general exemptions of the VAT act are the usual one of a small firm's exempt sale.
+// The exemption basis the document names when a line is exempt. The invoice holds none; an
+// exempt line on the invoice of a VAT payer usually rests on the exemptions by kind of goods
+// and services of the VAT act, so that article is named (the user may have to be more exact).
 constexpr const char* ExemptionBasis = "art. 43 ust. 1 ustawy";
 
 // A text of the invoice as a problem message may show it: its bytes when they are valid

@@ -1,5 +1,6 @@
 #include "core/KLString.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +120,30 @@ void KLString::Add(const char* s) {
     Release();
     data = joined;
     length = joinedLength;
+}
+
+KLString KLString::Joined(std::initializer_list<const char*> pieces) {
+    size_t total = 0;
+    for (const char* piece : pieces)
+        if (piece)
+            total += std::strlen(piece);
+    KLString text;
+    if (total == 0)
+        return text;
+    if (total > size_t(INT_MAX) - 1)
+        total = size_t(INT_MAX) - 1;
+    text.Allocate(int(total));
+    size_t at = 0;
+    for (const char* piece : pieces) {
+        if (!piece)
+            continue;
+        const size_t n = std::min(std::strlen(piece), total - at);
+        std::memcpy(text.data + at, piece, n);
+        at += n;
+    }
+    text.data[at] = '\0';
+    text.length = int(at);
+    return text;
 }
 
 void KLString::Trim() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 // The one text type of the program: an owned, NUL-terminated byte buffer. UTF-8 text is
 // handled byte by byte: lengths and positions count bytes, not characters.
 //
@@ -22,6 +24,9 @@ public:
     // room where the text fits.
     void Assign(const char* s, int count);
     void Add(const char* s);
+    // The pieces one after the other (a null piece is empty), made with one heap block at
+    // most: a line of a store browser is joined from eight pieces for every entry.
+    static KLString Joined(std::initializer_list<const char*> pieces);
     void Trim();
     bool operator==(const KLString& other) const;
     int ToInt();

@@ -52,13 +52,7 @@ void Osoba::LoadFromFile(DataLoader& loader) {
 }
 
 KLString Osoba::GetName() {
-    KLString text(name);
-    text.Add("          (");
-    text.Add(town.data);
-    text.Add(", ");
-    text.Add(address.data);
-    text.Add(")");
-    return text;
+    return KLString::Joined({name.data, "          (", town.data, ", ", address.data, ")"});
 }
 
 DatabaseEntry* Osoba::CreateNewObject() {

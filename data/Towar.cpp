@@ -39,15 +39,9 @@ void Towar::LoadFromFile(DataLoader& loader) {
 
 // The browser sorts by this text, so the name comes first and the rest is pushed aside.
 KLString Towar::GetName() {
-    KLString text(name);
-    text.Add("                              (cena netto: ");
-    text.Add(price.ToString(false).data);
-    text.Add(" zł, VAT: ");
-    text.Add(vatRateText.data);
-    text.Add(", j.m: ");
-    text.Add(unit.data);
-    text.Add(")");
-    return text;
+    const KLString netto = price.ToString(false);
+    return KLString::Joined({name.data, "                              (cena netto: ", netto.data,
+                             " zł, VAT: ", vatRateText.data, ", j.m: ", unit.data, ")"});
 }
 
 DatabaseEntry* Towar::CreateNewObject() {

@@ -263,6 +263,30 @@ TEST(KLString, AddAcrossTheInlineLengthAndOfItself) {
     EXPECT_EQ(Text(trimmed), "dwadzieścia dwa znaki i jeszcze więcej tekstu");
 }
 
+// Joining gives the text that adding the pieces one by one gives, for pieces of every length
+// about the inline room, empty and null pieces, and joins that end on either side of it;
+// the result is its own copy.
+TEST(KLString, JoinedIsWhatAddingThePiecesGives) {
+    for (const char* first : kLengths)
+        for (const char* second : kLengths) {
+            KLString added(first);
+            added.Add(" (");
+            added.Add(second);
+            added.Add(")");
+            const KLString joined = KLString::Joined({first, " (", nullptr, second, "", ")"});
+            EXPECT_EQ(Text(joined), Text(added)) << '"' << first << "\" + \"" << second << '"';
+            EXPECT_EQ(int(std::strlen(joined.data)), joined.length);
+            EXPECT_NE(static_cast<const void*>(joined.data), static_cast<const void*>(first));
+        }
+    EXPECT_EQ(Text(KLString::Joined({})), "");
+    EXPECT_EQ(Text(KLString::Joined({nullptr, ""})), "");
+    const KLString polish = KLString::Joined({"Łódź", ", ", "ul. Źródlana 5"});
+    EXPECT_EQ(Text(polish), "Łódź, ul. Źródlana 5");
+    KLString moved(KLString::Joined({"dwadzieścia dwa znaki", " i więcej"}));
+    moved.Add("!");
+    EXPECT_EQ(Text(moved), "dwadzieścia dwa znaki i więcej!");
+}
+
 // The search compares without making copies; it must agree with the comparison of the two
 // GetOEM copies it replaces, byte for byte.
 TEST(KLString, ContainsStringAgreesWithTheComparisonOfOemCopies) {

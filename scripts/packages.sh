@@ -10,7 +10,7 @@ KALMENO_BUILD_PACKAGES=(
 )
 KALMENO_TEST_PACKAGES=(
     libgtest-dev googletest libbenchmark-dev clang-format
-    xvfb xauth xdotool openbox x11-utils x11-apps
+    xvfb xauth xdotool openbox x11-utils x11-apps x11-xkb-utils
     libxml2-utils
     cups cups-client poppler-utils
     imagemagick

@@ -97,11 +97,10 @@ public:
             items.push_back(new FakturaItem(line.description.data, line.path));
         {
             std::lock_guard<std::mutex> lock(fMutex);
-            for (FakturaItem* item : fReady) // a result the window never took
-                delete item;
             fReady.swap(items);
             fReadyNumber = number;
         }
+        // What the swap took out: a result the window never took. (Freed once, here.)
         for (FakturaItem* item : items)
             delete item;
         // Posted while this search still counts as being handled, so that no moment between

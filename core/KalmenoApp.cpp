@@ -110,8 +110,8 @@ KalmenoApp::KalmenoApp()
     mkdir(".kalmeno", 0777);
     // Two copies on one folder would each write their own stores and configuration at exit,
     // the last one silently throwing away what the other wrote, and both would hand out the
-    // same invoice numbers. A folder where no lock file can be made (read-only) runs
-    // unlocked: nothing can be written to it anyway.
+    // same invoice numbers. A folder the user may only read is locked all the same (see
+    // DataFolder::Lock) and opens; its saves then fail, each telling the user.
     if (!folder.Lock()) {
         (new BAlert("Kalmeno", "Kalmeno jest już uruchomione w tym katalogu.", "OK", nullptr,
                     nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT))

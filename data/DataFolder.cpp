@@ -75,11 +75,19 @@ DataFolder::~DataFolder() {
 // flock, not fcntl: its lock belongs to the open file, so two copies conflict even inside one
 // process, and closing some other descriptor of the file does not drop it. The lock file
 // itself stays: removing it would let a copy lock a new file while another holds the old one.
+// A folder the user may only read (a read-only medium, a backup) is still locked, through the
+// lock file opened for reading or, when there is none, through the folder itself: flock needs
+// no write access, so such a folder is opened and only its saves fail, each told as it fails.
 bool DataFolder::Lock() {
     if (lockFd >= 0)
         return true;
     const std::string name = path + "/kalmeno.lock";
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT)
+            fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
     if (fd < 0)
         return false;
     int result;

@@ -14,9 +14,10 @@ public:
     DataFolder& operator=(const DataFolder&) = delete;
 
     // Takes the folder for this run: an advisory lock on a file in it, held until the object
-    // goes. False when another copy of the program holds it (or the lock file cannot be
-    // made). The system drops the lock when a process ends in any way, so a crashed copy
-    // never locks the user out.
+    // goes; in a folder the user may only read, on the lock file opened for reading or on the
+    // folder itself. False when another copy of the program holds it (or the folder cannot
+    // be opened at all). The system drops the lock when a process ends in any way, so a
+    // crashed copy never locks the user out.
     bool Lock();
     bool IsLocked() const { return lockFd >= 0; }
 

@@ -3,6 +3,7 @@
 #include "core/CommandCodes.h"
 #include "core/KalmenoApp.h"
 #include "editor/TowarRecordView.h"
+#include "platform/BAlert.h"
 #include "platform/BButton.h"
 #include "platform/BMessage.h"
 #include "platform/BScrollBar.h"
@@ -165,10 +166,14 @@ FakturaView::FakturaView(BRect frame, KalmenoApp* app, const char* path)
 FakturaView::~FakturaView() = default;
 
 // The taken number is written to the configuration file at once, so that a program killed
-// before its shut-down save cannot hand the same number out again.
+// before its shut-down save cannot hand the same number out again. When that write fails the
+// number is still taken in memory (this run hands it out once), but a crash before a good save
+// would hand it out again: the user is told, without waiting for an answer (the window that
+// asked for this form must not be held).
 void FakturaView::PrefillNewInvoice(const char* today) {
     const time_t now = time(nullptr);
     int taken;
+    bool kept;
     {
         Guard guard(application->dataLock);
         const KLConfig& config = application->config;
@@ -182,8 +187,15 @@ void FakturaView::PrefillNewInvoice(const char* today) {
         invoice.placeOfIssue = config.fMie;
         taken = application->config.fNum;
         application->config.fNum = taken + 1;
-        application->config.SaveToFile();
+        kept = application->config.SaveToFile();
     }
+    if (!kept)
+        (new BAlert("Błąd",
+                    "Nie udało się zapisać numeru następnej faktury w pliku .kalmeno/config.dat: "
+                    "sprawdź miejsce na dysku i prawo zapisu. Jeśli program zostanie przerwany "
+                    "przed zapisem danych, ten sam numer może zostać wydany ponownie.",
+                    "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))
+            ->Go(nullptr);
     invoice.saleDate = today;
     invoice.issueDate = today;
     char number[32];

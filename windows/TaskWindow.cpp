@@ -2,6 +2,7 @@
 
 #include "core/CommandCodes.h"
 #include "core/KalmenoApp.h"
+#include "platform/BAlert.h"
 #include "platform/BButton.h"
 #include "platform/BView.h"
 
@@ -71,8 +72,29 @@ void TaskWindow::MessageReceived(BMessage* message) {
 // window): the second save finds nothing changed and writes no file, and the second quit
 // request is dropped. Should a window refuse to close, "Wyjście" works again later: the save
 // then writes what changed meanwhile.
+//
+// A save that fails (a full disk, a folder that cannot be written) would lose every change of
+// the run at the quit, unnoticed: the user is told and chooses. "Spróbuj ponownie" (Enter)
+// saves again, for when space was freed meanwhile; "Wróć" (Escape, or the close box) keeps
+// the program running with everything in memory; only "Zakończ bez zapisu" quits without the
+// files.
 bool TaskWindow::QuitRequested() {
-    Kalmeno()->SaveAllData();
+    while (!Kalmeno()->SaveAllData() && !quitting) {
+        const int32 answer =
+            (new BAlert("Błąd",
+                        "Nie udało się zapisać danych programu (towary, kontrahenci, kody "
+                        "pocztowe, konfiguracja) w katalogu .kalmeno: sprawdź miejsce na dysku "
+                        "i prawo zapisu. Zakończenie programu teraz utraci zmiany, które nie "
+                        "zostały zapisane.",
+                        "Wróć", "Zakończ bez zapisu", "Spróbuj ponownie", B_WIDTH_AS_USUAL,
+                        B_STOP_ALERT))
+                ->Go();
+        if (answer == 1)
+            break;
+        if (answer != 2)
+            return false;
+    }
+    quitting = true;
     be_app->PostMessage(B_QUIT_REQUESTED);
     return true;
 }

@@ -11,4 +11,9 @@ public:
 
     void MessageReceived(BMessage* message) override;
     bool QuitRequested() override;
+
+private:
+    // Set once the launcher has asked the application to quit: the application's own quit
+    // round asks the launcher again, and that second save is not told about.
+    bool quitting = false;
 };

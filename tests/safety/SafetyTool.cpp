@@ -7,6 +7,8 @@
 //                                  and "next N" (the configuration's next invoice number);
 //                                  ends with 1 when a file did not load whole
 //   SafetyTool invoice FILE        prints the number held in the invoice file
+//   SafetyTool invoice-make FILE   writes an invoice of today that the KSeF export accepts
+//                                  (two lines, valid NIPs), for the print and export runs
 //
 // A store holds every entry it had before, so a whole store is told from a cut one by its
 // loader, not by a size.
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -148,6 +151,47 @@ int Invoice(const char* path) {
     return 0;
 }
 
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%d.%m.%Y", &local);
+    return text;
+}
+
+int MakeInvoice(const char* path) {
+    Faktura faktura;
+    faktura.number = "00007/2026";
+    faktura.issueDate = Today().c_str();
+    faktura.saleDate = Today().c_str();
+    faktura.placeOfIssue = "Kraków";
+    faktura.paymentMethod = "Przelew";
+    faktura.seller.name = "Hurtownia Żak";
+    faktura.seller.address = "ul. Długa 1";
+    faktura.seller.postalCode = "30-001";
+    faktura.seller.town = "Kraków";
+    faktura.seller.idNumber = "5260250274";
+    faktura.buyer.name = "Firma Źródło";
+    faktura.buyer.address = "ul. Krótka 2";
+    faktura.buyer.postalCode = "00-950";
+    faktura.buyer.town = "Warszawa";
+    faktura.buyer.idNumber = "7740001454";
+    const char* names[] = {"Papier A4", "Usługa ksero"};
+    for (int i = 0; i < 2; ++i) {
+        auto* line = new Sprzedaz();
+        line->name = names[i];
+        line->price = Waluta(12 + i, 50);
+        line->unit = "szt.";
+        line->vatRateText = "23";
+        line->quantity = Waluta(3 + i, 0);
+        line->discount = Waluta(0, 0);
+        faktura.lines[faktura.lineCount++] = line;
+    }
+    faktura.Calculate(true);
+    return faktura.SaveToFile(path) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +201,8 @@ int main(int argc, char** argv) {
         return Check(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "invoice") == 0)
         return Invoice(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "invoice-make") == 0)
+        return MakeInvoice(argv[2]);
     std::fprintf(stderr, "usage: SafetyTool make FOLDER COUNT | check FOLDER | invoice FILE\n");
     return 2;
 }

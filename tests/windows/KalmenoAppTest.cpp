@@ -209,6 +209,63 @@ TEST_F(KalmenoAppTest, QuitWithoutAnyChangeRewritesAllFourFilesWithTheSameConten
                                      "kontrahenci.dat", "towary.dat"}));
 }
 
+// Stores large enough to be loaded in parts side by side, while the other files load beside
+// them: every entry is there in the file's order, a file with fewer records than its count is
+// still kept as damaged, and what loaded whole is written back byte for byte.
+TEST_F(KalmenoAppTest, LargeStoresLoadWholeInOrderAndAreWrittenBackTheSame) {
+    const int n = DataBase::loadPartRecords * 2 + 7;
+    std::vector<std::string> goods;
+    std::vector<std::string> contractors;
+    for (int i = 0; i < n; ++i) {
+        goods.push_back(
+            GoodsRecord("Towar " + std::to_string(i), "1,99", "szt.", i % 2 ? "22" : "7"));
+        contractors.push_back(
+            ContractorRecord("Firma " + std::to_string(i), i % 3 ? "Kraków" : "Łódź"));
+    }
+    fs::create_directory(".kalmeno");
+    WriteFile(kGoodsFile, StoreFile("DB_T", goods));
+    // One record fewer than the count says: damaged, every record there is kept.
+    std::string shortOne = StoreFile("DB_K", contractors);
+    const std::string lastRecord = contractors.back();
+    shortOne.erase(shortOne.size() - lastRecord.size());
+    shortOne.replace(8, 4, Word(unsigned(shortOne.size() - 12)));
+    WriteFile(kContractorsFile, shortOne);
+    WriteFile(kPostalFile, StoreFile("DB_P", {kKrakow, kWarszawa}));
+    WriteFile(kConfigFile, ConfigFile(SampleConfig()));
+    const std::string goodsBefore = ReadFile(kGoodsFile);
+
+    KalmenoRun program;
+    {
+        DataGuard guard(program.app->dataLock);
+        ASSERT_EQ(program.app->towary.count, n);
+        ASSERT_EQ(program.app->kontrahenci.count, n - 1);
+        for (int i = 0; i < n; ++i) {
+            const Towar* t = dynamic_cast<const Towar*>(program.app->towary.entries[i]);
+            ASSERT_NE(t, nullptr) << i;
+            ASSERT_EQ(std::string(t->name.data), "Towar " + std::to_string(i));
+            ASSERT_EQ(program.app->towary.GetIndex(program.app->towary.entries[i]), i);
+        }
+        for (int i = 0; i < n - 1; ++i) {
+            const Osoba* o = dynamic_cast<const Osoba*>(program.app->kontrahenci.entries[i]);
+            ASSERT_NE(o, nullptr) << i;
+            ASSERT_EQ(std::string(o->name.data), "Firma " + std::to_string(i));
+            ASSERT_EQ(std::string(o->town.data), i % 3 ? "Kraków" : "Łódź");
+        }
+    }
+    BAlert* alert = harness::FindAlert("Kalmeno");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_NE(harness::AlertText(alert).find(kContractorsFile), std::string::npos);
+    ASSERT_TRUE(harness::PressButton(alert, "OK"));
+    harness::WaitIdle();
+    ASSERT_TRUE(PressWyjscie(program));
+    program.WaitEnded();
+    EXPECT_EQ(ReadFile(kGoodsFile), goodsBefore);
+    bool copyKept = false;
+    for (const std::string& name : DirectoryNames(".kalmeno"))
+        copyKept = copyKept || name.rfind("kontrahenci.dat.uszkodzony-", 0) == 0;
+    EXPECT_TRUE(copyKept) << "the damaged contractor store was not kept";
+}
+
 TEST_F(KalmenoAppTest, AStoreFileOfAnotherKindStartsEmptyAndIsOverwrittenAtQuit) {
     WriteSampleData();
     // The goods file holds a contractor store; the postal-code file a configuration.

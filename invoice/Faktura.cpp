@@ -1,19 +1,22 @@
 #include "invoice/Faktura.h"
 
-#include <cstring>
+#include <cstdint>
 #include <string>
 
 namespace {
 
 // The slot tables are mostly empty (a dozen lines among a thousand slots): whole runs of
-// empty slots are passed over at once (compared with a run of zeros, which the C library
-// does many bytes at a time), each slot with something in it gets fn, in order.
+// empty slots are passed over at once (their addresses or-ed together, which the compiler
+// does many slots at a time and without a call), each slot with something in it gets fn,
+// in order.
 template <typename T, int N, typename Fn> void ForEachFilled(T* (&slots)[N], Fn fn) {
     constexpr int Run = 40;
     static_assert(N % Run == 0);
-    static const T* const none[Run] = {};
     for (int i = 0; i < N; i += Run) {
-        if (std::memcmp(&slots[i], none, sizeof none) == 0)
+        std::uintptr_t any = 0;
+        for (int j = i; j < i + Run; ++j)
+            any |= reinterpret_cast<std::uintptr_t>(slots[j]);
+        if (any == 0)
             continue;
         for (int j = i; j < i + Run; ++j)
             if (slots[j])

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
 
 namespace {
@@ -207,34 +206,14 @@ private:
         return true;
     }
 
-    // The text as a NUL-terminated string, for the string and amount constructors, which
-    // stop at a NUL among its bytes as the general reader does; most texts are short and are
-    // terminated on the stack.
-    class Terminated {
-    public:
-        explicit Terminated(const Text& text) {
-            if (text.length < sizeof fSmall) {
-                std::memcpy(fSmall, text.bytes, text.length);
-                fSmall[text.length] = '\0';
-            } else {
-                fLarge.assign(reinterpret_cast<const char*>(text.bytes), text.length);
-            }
-            fChars = text.length < sizeof fSmall ? fSmall : fLarge.c_str();
-        }
-        const char* Chars() const { return fChars; }
-
-    private:
-        char fSmall[256];
-        std::string fLarge;
-        const char* fChars;
-    };
-
     bool String(KLString* target) {
         Text text;
         if (!String(text))
             return false;
+        // Straight from the file's bytes; the text ends at a NUL among them, as the general
+        // reader's does.
         if (target)
-            *target = KLString(Terminated(text).Chars());
+            target->Assign(reinterpret_cast<const char*>(text.bytes), int(text.length));
         return true;
     }
 
@@ -243,7 +222,7 @@ private:
         if (!String(text))
             return false;
         if (target)
-            *target = Waluta(KLString(Terminated(text).Chars()));
+            *target = Waluta(KLString(reinterpret_cast<const char*>(text.bytes), int(text.length)));
         return true;
     }
 

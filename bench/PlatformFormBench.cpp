@@ -286,10 +286,11 @@ void BM_FormKeystroke(benchmark::State& state) {
 BENCHMARK(BM_FormKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ScrollTo on the form view (from the benchmark thread; the view takes the toolkit lock) until
-// the new position is replayed; it alternates between two places far apart.
+// the new position is replayed; it alternates between two places far apart. Each run starts
+// from where the last one left the form: a ScrollTo to the place shown draws nothing.
 void BM_FormScrollTo(benchmark::State& state) {
     Form& form = ShownForm();
-    float target = 0;
+    float target = form.view->ShownTop();
     for (auto _ : state) {
         target = target == 0 ? 6000 : 0;
         const std::uint64_t before = form.view->ReplayCount();

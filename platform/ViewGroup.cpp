@@ -12,6 +12,9 @@ ViewGroup::ViewGroup(BView* view, int x, int y, int w, int h) : Fl_Group(x, y, w
     end();
     box(FL_NO_BOX);
     clip_children(1);
+    // A view draws its own labels; with FLTK's default (above the group) every draw of the
+    // parent would lay out an empty label for each of its children, thousands in a form.
+    align(FL_ALIGN_INSIDE);
 }
 
 void ViewGroup::resize(int x, int y, int w, int h) {

@@ -79,9 +79,13 @@ stop() {
     app=""
 }
 
-# Waits for the program to end by itself; fails unless it ended well.
+# Waits for the program to end by itself; fails unless it ended well (an alert instead means
+# a save failed).
 await_end() {
     local status=0
+    while alive "$app"; do
+        [ -z "$(titled Błąd)" ] || fail "a save failed: its alert is up"
+    done
     wait "$app" || status=$?
     app=""
     [ "$status" -eq 0 ] || fail "the program ended with status $status"
@@ -279,7 +283,8 @@ echo "faults in each call: number $number_calls calls, invoice $invoice_calls," 
 case="full disk"
 cd "$work"
 mkdir -p "$work/full"
-size_kb=$(($(du -sk "$work/template" | cut -f1) + 1024))
+# Room for the data and, once the filler is gone, for the new files beside the old ones.
+size_kb=$((2 * $(du -sk "$work/template" | cut -f1) + 1024))
 mount -t tmpfs -o size=${size_kb}k tmpfs "$work/full"
 mounts+=("$work/full")
 cp -a "$work/template/." "$work/full/"

@@ -23,6 +23,10 @@
 # Runs on the X server of $DISPLAY; starts a window manager of its own.
 set -euo pipefail
 
+here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+# shellcheck source=Driver.sh
+source "$here/Driver.sh"
+
 program=$(realpath "$1")
 tool=$(realpath "$2")
 shim=$(realpath "$3")
@@ -46,84 +50,16 @@ fail() {
     exit 1
 }
 
-mkfifo "$work/wm-ready"
-openbox --startup "sh -c 'echo > $work/wm-ready'" >/dev/null 2>&1 &
-wm=$!
-read -r _ <"$work/wm-ready"
+start_wm "$work"
 
 data="$work/data"
 "$tool" make "$data" "$entries" >/dev/null
 cd "$data"
 year=$(date +%Y)
 
-# A process that has ended stays a zombie until it is waited for. (Builtins only: it runs in
-# every waiting loop.)
-alive() {
-    local pid comm state
-    { read -r pid comm state _ <"/proc/$1/stat"; } 2>/dev/null || return 1
-    [ "$state" != Z ]
-}
-
-# The program's visible windows whose title is exactly the one given.
-titled() { # title
-    local window
-    for window in $(xdotool search --onlyvisible --pid "$app" --name "$1" 2>/dev/null || true); do
-        [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ] && echo "$window"
-    done
-    return 0
-}
-
-# The visible window of the program with this exact title; fails once the program is gone.
-await_window() { # title
-    local found
-    while :; do
-        found=$(titled "$1" | head -n 1)
-        if [ -n "$found" ]; then
-            echo "$found"
-            return 0
-        fi
-        alive "$app" || return 1
-    done
-}
-
-click() { # window x y
-    xdotool mousemove --window "$1" "$2" "$3" click 1 2>/dev/null
-}
-
-# A menu of the invoice window's bar, then its item once the menu's window is mapped.
-menu() { # window menu-x item-y
-    click "$1" "$2" 9 || return 1
-    until xwininfo -root -children | grep -Eq '\(has no name\): \(\)  [0-9]+x[0-9]+\+[0-9]+\+79 '; do
-        alive "$app" || return 1
-    done
-    click "$1" "$(($2 + 20))" "$3"
-}
-
-# The invoice window has handled all before once its "O programie" window shows.
-settle() { # window
-    menu "$1" 146 27 || return 1
-    local about
-    about=$(await_window 'O programie') || return 1
-    xdotool windowclose "$about" 2>/dev/null || return 1
-    while [ -n "$(titled 'O programie')" ]; do
-        alive "$app" || return 1
-    done
-}
-
-focus() { # window
-    xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
-    until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; do
-        alive "$app" || return 1
-    done
-}
-
 # A number from 0 to the one given, at random.
 random_upto() { # most
     echo $(((RANDOM * 32768 + RANDOM) % ($1 + 1)))
-}
-
-temporaries() {
-    find .kalmeno -type f -regextype posix-extended -regex '.*\.(dat|fvt)\.tmp[0-9a-f]{6}$' | sort
 }
 
 # --- One run. ---
@@ -166,6 +102,9 @@ start_and_check() {
 # After the program is gone: each file is its old version or one the program renamed in.
 check_after() {
     local file name
+    # Lists in files, not in process substitutions: bash 5.2 was seen to wait for ever on
+    # one of those after thousands of runs.
+    find .kalmeno -type f | sort >"$work/files"
     while IFS= read -r file; do
         name=${file#.kalmeno/}
         [ "$name" = kalmeno.lock ] && continue
@@ -187,10 +126,11 @@ check_after() {
         done
         [ "$matched" = 1 ] || fail "$name is neither its old nor a new version"
         new_versions=$((new_versions + 1))
-    done < <(find .kalmeno -type f | sort)
+    done <"$work/files"
+    (cd "$work/old" && find . -type f) >"$work/old-files"
     while IFS= read -r file; do
         [ -f ".kalmeno/$file" ] || fail "$file disappeared"
-    done < <(cd "$work/old" && find . -type f)
+    done <"$work/old-files"
     previous_leftovers=$(temporaries)
     [ -n "$previous_leftovers" ] && left_temporaries=$((left_temporaries + 1))
     # A save under way: a temporary opened and not yet renamed into place.
@@ -278,7 +218,8 @@ else
     kill_and_wait
     check_after
     ended_before_kill=0
-    read -r take_us invoice_us shutdown_us < <(spans "$work/log")
+    spans "$work/log" >"$work/spans"
+    read -r take_us invoice_us shutdown_us <"$work/spans"
     echo "saves took: number ${take_us} us, invoice ${invoice_us} us, shut-down ${shutdown_us} us"
     # Each run aims at one save, in turn: a timer started at the save's first call kills the
     # program after a random time up to one and a half times what that save took.
@@ -291,6 +232,7 @@ else
         sequence "$run"
         kill_and_wait
         check_after
+        [ $((run % 100)) -eq 0 ] && echo "run $run: $kills kills, $mid_save in the middle of a save"
     done
 fi
 

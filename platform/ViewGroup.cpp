@@ -64,10 +64,32 @@ void ViewGroup::draw() {
         fView->DrawNative(x(), y(), w(), h());
         fl_pop_clip();
     }
-    // Draws every child after a full damage, else only the damaged ones; clipped to the view.
-    draw_children();
+    DrawChildren(replay);
     if (replay)
         fView->NoteReplayed();
+}
+
+void ViewGroup::DrawChildren(bool all) {
+    // As FLTK's own: every child after a full damage, else only the damaged ones, clipped to
+    // the view. A child wholly outside the view is passed over at once: a long form has
+    // thousands scrolled out of sight, and asking the clip region about each costs more
+    // than drawing the few in view. It keeps its damage, as a clipped child does in FLTK.
+    fl_push_clip(x(), y(), w(), h());
+    const int left = x(), top = y(), right = x() + w(), bottom = y() + h();
+    Fl_Widget* const* a = array();
+    for (int i = 0; i < children(); ++i) {
+        Fl_Widget& child = *a[i];
+        const bool outside = child.x() >= right || child.y() >= bottom ||
+                             child.x() + child.w() <= left || child.y() + child.h() <= top;
+        if (all) {
+            if (!outside)
+                draw_child(child);
+            draw_outside_label(child);
+        } else if (!outside) {
+            update_child(child);
+        }
+    }
+    fl_pop_clip();
 }
 
 } // namespace platform

@@ -24,6 +24,8 @@ protected:
     void draw() override;
 
 private:
+    void DrawChildren(bool all);
+
     BView* fView;
 };
 

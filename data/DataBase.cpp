@@ -16,7 +16,9 @@ constexpr int MaxParts = 4;
 
 } // namespace
 
-int DataBase::loadPartRecords = 32768;
+// Measured on 15 busy cores: a store of 100,000 goods loads no faster in parts (the two
+// large stores already load beside each other at start), one of 1,000,000 a third faster.
+int DataBase::loadPartRecords = 131072;
 
 DataBase::DataBase()
     : entries(new DatabaseEntry*[Growth]()), capacity(Growth), count(0), link(nullptr),

@@ -213,7 +213,13 @@ TEST_F(KalmenoAppTest, QuitWithoutAnyChangeRewritesAllFourFilesWithTheSameConten
 // them: every entry is there in the file's order, a file with fewer records than its count is
 // still kept as damaged, and what loaded whole is written back byte for byte.
 TEST_F(KalmenoAppTest, LargeStoresLoadWholeInOrderAndAreWrittenBackTheSame) {
-    const int n = DataBase::loadPartRecords * 2 + 7;
+    // Parts of a thousand records, so that a few thousand make several parts.
+    struct PartSize {
+        PartSize() : before(DataBase::loadPartRecords) { DataBase::loadPartRecords = 1000; }
+        ~PartSize() { DataBase::loadPartRecords = before; }
+        const int before;
+    } parts;
+    const int n = DataBase::loadPartRecords * 3 + 7;
     std::vector<std::string> goods;
     std::vector<std::string> contractors;
     for (int i = 0; i < n; ++i) {

@@ -272,7 +272,9 @@ void BM_StoreRemove(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 100);
 }
-BENCHMARK(BM_StoreRemove)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// A fixed number of rounds: each makes its store anew while the clock stands, which costs
+// far more than the removals timed.
+BENCHMARK(BM_StoreRemove)->Arg(100000)->Arg(1000000)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 // The slot of each of 1000 entries spread over the store, as a browser does for the lines it
 // shows.
@@ -333,6 +335,7 @@ BENCHMARK(BM_StoreGoodsOfInvoice)
     ->Args({10000, 1})
     ->Args({100000, 1})
     ->Args({1000000, 1})
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

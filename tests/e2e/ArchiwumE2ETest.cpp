@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -119,31 +120,14 @@ void OpensPopup(const std::function<void()>& action) {
     XCloseDisplay(display);
 }
 
-bool WaitForWindowManager() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    Window root = DefaultRootWindow(display);
-    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    XSelectInput(display, root, PropertyChangeMask);
-    auto present = [&] {
-        Atom type;
-        int format;
-        unsigned long count = 0, after;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(display, root, check, 0, 1, False, AnyPropertyType, &type, &format,
-                           &count, &after, &data);
-        const bool found = data != nullptr && count > 0;
-        if (data)
-            XFree(data);
-        return found;
-    };
-    while (!present()) {
-        XEvent event;
-        XNextEvent(display, &event);
-    }
-    XCloseDisplay(display);
-    return true;
+// Waits until the window manager has started: it runs its start-up command, which writes to
+// the pipe, only once it manages the windows that are there and every one mapped from then on.
+// (Its check property on the root window comes earlier, while it is still setting itself up;
+// a window mapped in between may never be shown.)
+bool WaitForWindowManager(const std::string& pipe) {
+    std::ifstream ready(pipe); // opening waits for the writer
+    std::string line;
+    return bool(std::getline(ready, line));
 }
 
 // Whether anything dark (text) is drawn in the rectangle of the window.
@@ -244,8 +228,11 @@ protected:
         work = name;
         previous = std::filesystem::current_path();
         std::filesystem::current_path(work);
-        wm = std::make_unique<Child>(std::vector<std::string>{"openbox", "--sm-disable"});
-        ASSERT_TRUE(WaitForWindowManager());
+        const std::string ready = work + "/wm-ready";
+        ASSERT_EQ(mkfifo(ready.c_str(), 0600), 0);
+        wm = std::make_unique<Child>(std::vector<std::string>{
+            "openbox", "--sm-disable", "--startup", "sh -c 'echo ready > " + ready + "'"});
+        ASSERT_TRUE(WaitForWindowManager(ready));
         launcher = NewWindow("^Kalmeno 0\\.6\\.1$", [this] {
             program = std::make_unique<Child>(std::vector<std::string>{KALMENO_BINARY});
         });

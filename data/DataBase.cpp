@@ -3,6 +3,7 @@
 #include "data/DataLoader.h"
 #include "data/DataSaver.h"
 
+#include <climits>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -121,6 +122,7 @@ FileState DataBase::LoadFromMemory(const void* bytes, std::size_t size, unsigned
 FileState DataBase::LoadFrom(DataLoader& loader) {
     if (loader.state != FileState::Loaded)
         return loader.state;
+    bodyHint = loader.length;
     const int n = int(loader.GetDword());
     // Room for the count at once, but never for more records than the body could hold (the
     // shortest record is its end marker).
@@ -223,10 +225,17 @@ bool DataBase::LoadInParts(const DataLoader& loader, const std::vector<int>& sta
 }
 
 void DataBase::SaveTo(DataSaver& saver) {
+    // Room for a little more than last time in one step, instead of doubling up to it.
+    const long long want = static_cast<long long>(bodyHint) + bodyHint / 8;
+    if (bodyHint > 0 && want < static_cast<long long>(INT_MAX) - 4096 - saver.length)
+        saver.CheckSize(int(want));
+    const int start = saver.length;
     saver.AddDword(unsigned(count));
     for (int i = 0; i < count; ++i)
         if (entries[i])
             entries[i]->SaveToFile(saver);
+    if (!saver.failed)
+        bodyHint = saver.length - start;
 }
 
 bool DataBase::SaveToFile(const char* path, unsigned magic, unsigned version) {

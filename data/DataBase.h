@@ -45,6 +45,9 @@ public:
     static int loadPartRecords;
 
 private:
+    // The body length of the file last loaded or saved: a save makes room for about as much
+    // at once.
+    int bodyHint = 0;
     FileState LoadFrom(DataLoader& loader);
     // Makes `records` entries into the slots after the last, part k (of `perPart` records,
     // the last one fewer) read from starts[k] of the loader's body; false when an entry could

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <sys/mman.h>
 
 namespace {
 
@@ -33,20 +34,38 @@ DataSaver::DataSaver()
       capacity(buffer ? InitialCapacity : 0), length(0), failed(buffer == nullptr) {}
 
 DataSaver::~DataSaver() {
-    delete[] buffer;
+    Free(buffer, capacity);
+}
+
+// A large buffer gets pages of its own, made present in one call, as the loader's: touched
+// one by one while a store of 100,000 goods is appended, its pages cost thousands of faults.
+unsigned char* DataSaver::Allocate(int size) {
+    if (size >= MappedSize) {
+        void* pages = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        return pages == MAP_FAILED ? nullptr : static_cast<unsigned char*>(pages);
+    }
+    return new (std::nothrow) unsigned char[size_t(size)];
+}
+
+void DataSaver::Free(unsigned char* block, int size) {
+    if (block && size >= MappedSize)
+        ::munmap(block, size_t(size));
+    else
+        delete[] block;
 }
 
 void DataSaver::Realloc(int size) {
     if (size < capacity)
         return;
-    unsigned char* grown = new (std::nothrow) unsigned char[size];
+    unsigned char* grown = Allocate(size);
     if (!grown) {
         failed = true;
         return;
     }
     if (length > 0)
         std::memcpy(grown, buffer, length);
-    delete[] buffer;
+    Free(buffer, capacity);
     buffer = grown;
     capacity = size;
 }

@@ -33,5 +33,9 @@ public:
     static std::string TemporaryName(const std::string& path, unsigned number);
 
 private:
+    // Buffers of this many bytes or more are pages of their own.
+    static constexpr int MappedSize = 1 << 20;
+    static unsigned char* Allocate(int size);
+    static void Free(unsigned char* block, int size);
     void PutHeader(unsigned char* header, unsigned magic, unsigned version) const;
 };

@@ -128,6 +128,14 @@ TEST(DataSaver, ReallocOnlyEnlargesToExactSize) {
     saver.Realloc(20000);
     EXPECT_EQ(saver.capacity, 20000);
     EXPECT_EQ(Body(saver), Word(0x01020304));
+    // Large buffers are pages of their own; sizes about that bound keep the rule and the body.
+    for (const int size : {(1 << 20) - 1, 1 << 20, (1 << 20) + 1, 3 << 20}) {
+        saver.Realloc(size);
+        EXPECT_EQ(saver.capacity, size);
+        EXPECT_EQ(Body(saver), Word(0x01020304)) << size;
+        saver.buffer[size - 1] = 0x5A; // the whole capacity is writable
+    }
+    EXPECT_FALSE(saver.failed);
 }
 
 // Paths where no file can be created, even for root: the save reports false and creates

@@ -14,10 +14,14 @@
 #include "platform/Toolkit.h"
 #include "windows/FakturaItem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,10 +95,7 @@ public:
         ArchiwumSearch::Run(kArchive, hasText ? text.c_str() : nullptr, found, superseded);
         if (superseded())
             return;
-        std::vector<FakturaItem*> items;
-        items.reserve(found.size());
-        for (const ArchiwumSearch::Found& line : found)
-            items.push_back(new FakturaItem(line.description.data, line.path));
+        std::vector<FakturaItem*> items = MakeItems(found);
         {
             std::lock_guard<std::mutex> lock(fMutex);
             fReady.swap(items);
@@ -111,6 +112,36 @@ public:
     }
 
 private:
+    // The lines of the list, made on as many threads as the search used: for an archive of
+    // thousands the allocations cost as much as a good part of the search. In list order.
+    static std::vector<FakturaItem*> MakeItems(std::vector<ArchiwumSearch::Found>& found) {
+        std::vector<FakturaItem*> items(found.size(), nullptr);
+        auto make = [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                items[i] = new FakturaItem(found[i].description.data, std::move(found[i].path));
+        };
+        constexpr size_t PerThread = 2048; // fewer lines are made at once where they are
+        const size_t threads = std::max<size_t>(
+            1, std::min(size_t(ArchiwumSearch::UsableProcessors()), found.size() / PerThread));
+        const size_t share = (found.size() + threads - 1) / threads;
+        std::vector<std::thread> helpers;
+        size_t mine = found.size(); // this thread makes what no helper took
+        for (size_t t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back(make, t * share, std::min(found.size(), (t + 1) * share));
+            } catch (const std::system_error&) {
+                mine = t * share;
+                break;
+            }
+        }
+        make(0, std::min(share, found.size()));
+        if (mine < found.size()) // helpers that could not be started
+            make(mine, found.size());
+        for (std::thread& helper : helpers)
+            helper.join();
+        return items;
+    }
+
     void Run() {
         fThreadId = std::this_thread::get_id();
         while (std::unique_ptr<BMessage> message = NextMessage())

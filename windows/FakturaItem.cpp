@@ -1,6 +1,8 @@
 #include "windows/FakturaItem.h"
 
-FakturaItem::FakturaItem(const char* description, const KLString& file)
-    : BStringItem(description), path(file) {}
+#include <utility>
+
+FakturaItem::FakturaItem(const char* description, KLString file)
+    : BStringItem(description), path(std::move(file)) {}
 
 FakturaItem::~FakturaItem() = default;

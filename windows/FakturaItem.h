@@ -6,7 +6,7 @@
 // A line of the archive list: the invoice's description, and the file it comes from.
 class FakturaItem : public BStringItem {
 public:
-    FakturaItem(const char* description, const KLString& file);
+    FakturaItem(const char* description, KLString file);
     ~FakturaItem() override;
 
     KLString path; // ".kalmeno/archiwum/" and the file's name

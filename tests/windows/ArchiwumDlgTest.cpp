@@ -198,6 +198,31 @@ TEST_F(ArchiwumDlgTest, ListsTheArchiveInDirectoryOrderAndSearchesTheInvoicesOwn
     }
 }
 
+// An archive of thousands, whose lines are made by several threads: still one line per file,
+// each with its own file, in the order the directory yields them.
+TEST_F(ArchiwumDlgTest, ThousandsOfLinesInDirectoryOrder) {
+    SaveInvoice("00001/2004", "Hurtownia Alfa", {"Papier"});
+    WriteCopies("fvat_00001_2004.fvt", "kopia", 9999);
+    ArchiwumDlg* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    const std::vector<std::string> names = DirectoryOrder();
+    ASSERT_EQ(names.size(), 10000u);
+    for (const char* text : {static_cast<const char*>(nullptr), "alfa"}) {
+        SCOPED_TRACE(text ? text : "(the window opened)");
+        if (text) {
+            ASSERT_TRUE(Search(dlg, text));
+        }
+        ASSERT_EQ(dlg->lista->CountItems(), 10000);
+        for (int32 i = 0; i < 10000; ++i) {
+            auto* item = dynamic_cast<FakturaItem*>(dlg->lista->ItemAt(i));
+            ASSERT_NE(item, nullptr);
+            ASSERT_EQ(item->path.data, kArchive + names[size_t(i)]) << i;
+            ASSERT_EQ(std::string(item->Text()),
+                      Description("00001/2004", "Hurtownia Alfa", "24,40"));
+        }
+    }
+}
+
 TEST_F(ArchiwumDlgTest, InvoicesSavedOrRemovedMeanwhileShowAtTheNextSearch) {
     SaveInvoice("00001/2004", "Alfa", {});
     ArchiwumDlg* dlg = Open();

@@ -112,11 +112,23 @@ BWindow* OwnerOf(Fl_Widget* widget) {
     return native ? native->Owner() : nullptr;
 }
 
-void PostActivated(int32 token, bool active) {
+// Activation changes, counted on the toolkit thread; each message carries the count of the
+// change it reports.
+std::atomic<int64> gActivations{0};
+
+// Windows handle their activation messages on their own threads, in no order between them:
+// a window activated a moment ago could hear of it after the window activated since, and a
+// program that follows "the window activated last" would then follow the wrong one. So the
+// hooks run one at a time, and an activation that another has overtaken is not reported.
+std::mutex gActivationHooks;
+thread_local bool tInActivationHook = false;
+
+void PostActivated(int32 token, bool active, int64 activation) {
     if (token == 0)
         return;
     BMessage message(platform::kMsgActivated);
     message.AddBool("active", active);
+    message.AddInt64("activation", activation);
     platform::LooperRegistry::Post(token, message);
 }
 
@@ -542,9 +554,32 @@ void BWindow::UpdateActiveWindow() {
     if (token == gActiveToken)
         return;
     gRaiseFloating = true;
-    PostActivated(gActiveToken, false);
+    const int64 activation = ++gActivations;
+    PostActivated(gActiveToken, false, activation);
     gActiveToken = token;
-    PostActivated(token, true);
+    PostActivated(token, true, activation);
+}
+
+void BWindow::ReportActivation(bool active, int64 activation) {
+    std::lock_guard<std::mutex> lock(gActivationHooks);
+    if (active && activation != gActivations.load())
+        return; // another window has been activated since
+    if (active == fToldActive)
+        return;
+    fToldActive = active;
+    tInActivationHook = true;
+    WindowActivated(active);
+    tInActivationHook = false;
+}
+
+void BWindow::LeaveActivationHookForWait() {
+    if (tInActivationHook)
+        gActivationHooks.unlock();
+}
+
+void BWindow::ReturnToActivationHook() {
+    if (tInActivationHook)
+        gActivationHooks.lock();
 }
 
 void BWindow::DispatchMessage(BMessage* message) {
@@ -571,8 +606,9 @@ void BWindow::DispatchMessage(BMessage* message) {
         return;
     case platform::kMsgActivated: {
         bool active = false;
-        if (message->FindBool("active", &active))
-            WindowActivated(active);
+        int64 activation = 0;
+        if (message->FindBool("active", &active) && message->FindInt64("activation", &activation))
+            ReportActivation(active, activation);
         return;
     }
     case platform::kMsgQuitNow:

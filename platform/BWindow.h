@@ -102,9 +102,13 @@ public:
     static void RaiseFloatingWindowsIfCovered();
     // Toolkit thread: the active window changed (from the activation watch).
     static void UpdateActiveWindow();
+    // A wait for a modal window inside WindowActivated lets other windows' hooks run meanwhile.
+    static void LeaveActivationHookForWait();
+    static void ReturnToActivationHook();
 
 private:
     void Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags);
+    void ReportActivation(bool active, int64 activation);
     void Run();
     void Close();
     void RunUpdates();
@@ -126,6 +130,7 @@ private:
     std::atomic<std::thread::id> fThreadId{};
     bool fQuitting = false;
     int fHideCount = 1;
+    bool fToldActive = false; // what WindowActivated last said (window thread)
     std::function<void()> fClosedNotice;
 
     std::mutex fEventMutex;

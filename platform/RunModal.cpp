@@ -95,11 +95,14 @@ bool RunModal(BWindow* dialog) {
     // Idle for tests only once the dialog is up: until then the caller is busy showing it.
     state->WaitIdly(caller);
     {
-        // No lock of the toolkit may be held while waiting: the dialog needs the toolkit.
+        // No lock of the toolkit may be held while waiting: the dialog needs the toolkit,
+        // and its activation hook runs while a caller's hook waits for it.
         const int depth = ReleaseToolkitLock();
+        BWindow::LeaveActivationHookForWait();
         std::unique_lock<std::mutex> lock(state->mutex);
         state->changed.wait(lock, [&] { return state->closed; });
         lock.unlock();
+        BWindow::ReturnToActivationHook();
         RetakeToolkitLock(depth);
     }
     return !ApplicationQuitting();

@@ -12,7 +12,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
+#include <future>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace {
@@ -138,6 +141,72 @@ TEST_F(WindowTest, ShowActivatesAndActivationMovesBetweenWindows) {
     std::lock_guard<std::mutex> lock(logA->mutex);
     for (std::thread::id id : logA->hookThreads)
         EXPECT_NE(id, std::this_thread::get_id());
+}
+
+// Follows "the window activated last", as the program does with its invoice windows, and can
+// hold its thread in a message until the test lets it go.
+class FollowedWindow : public RecordingWindow {
+public:
+    static constexpr uint32 kHold = 77;
+
+    FollowedWindow(const char* title, BRect frame, std::shared_ptr<WindowLog> log,
+                   std::atomic<FollowedWindow*>* last, std::shared_future<void> release)
+        : RecordingWindow(frame, title, std::move(log)), fLast(last), fRelease(std::move(release)) {
+    }
+    void MessageReceived(BMessage* message) override {
+        if (message->what == kHold)
+            fRelease.wait();
+        RecordingWindow::MessageReceived(message);
+    }
+    void WindowActivated(bool active) override {
+        RecordingWindow::WindowActivated(active);
+        if (active)
+            fLast->store(this);
+        if (active && fActivated)
+            fActivated->set_value();
+        fActivated.reset();
+    }
+    std::optional<std::promise<void>> fActivated;
+
+private:
+    std::atomic<FollowedWindow*>* fLast;
+    std::shared_future<void> fRelease;
+};
+
+// Windows hear of their activation on their own threads. A window busy when it was activated
+// must not report that activation after a window activated since has reported its own: the
+// one activated last is the one the program follows, however late the other's thread is.
+TEST_F(WindowTest, AnOvertakenActivationIsNotReportedAfterTheLaterOne) {
+    std::atomic<FollowedWindow*> last{nullptr};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto logA = std::make_shared<WindowLog>();
+    auto logB = std::make_shared<WindowLog>();
+    auto* a = new FollowedWindow("A", BRect(100, 100, 300, 250), logA, &last, released);
+    auto* b = new FollowedWindow("B", BRect(400, 100, 600, 250), logB, &last, released);
+    a->Show();
+    ASSERT_TRUE(harness::WaitIdle());
+    b->Show();
+    ASSERT_TRUE(harness::WaitIdle());
+    ASSERT_EQ(last.load(), b);
+
+    ASSERT_TRUE(a->PostMessage(FollowedWindow::kHold)); // A's thread is busy from here
+    ASSERT_TRUE(harness::Activate(a));
+    std::promise<void> bActivated;
+    std::future<void> bReported = bActivated.get_future();
+    {
+        // Set before B hears of it: B's thread reads it in its hook.
+        harness::OnToolkit([&] { b->fActivated.emplace(std::move(bActivated)); });
+    }
+    ASSERT_TRUE(harness::Activate(b));
+    bReported.wait(); // B has reported its activation while A still holds its own
+    release.set_value();
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_TRUE(harness::IsActive(b));
+    EXPECT_EQ(last.load(), b) << "the activation of A, overtaken by B's, came last";
+    EXPECT_EQ(logA->Activations(), (std::vector<bool>{true, false}))
+        << "A hears nothing of the moment it was active while busy, only of its first turn";
+    EXPECT_EQ(logB->Activations(), (std::vector<bool>{true, false, true}));
 }
 
 // Stacking order of top-level windows, bottom first (no window manager in these tests).

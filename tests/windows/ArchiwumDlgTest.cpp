@@ -321,6 +321,22 @@ TEST_F(ArchiwumDlgTest, OpensTheSelectedInvoiceLockedAndStaysOpenWhenTicked) {
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+// A search whose lines the window never took (it asked for a newer one before it came to
+// them) is freed once, when the newer one hands its lines over. Made to happen in order: the
+// window, not shown yet, has no thread of its own, so its first search finishes with the
+// window's "done" waiting unread, and the next search is asked for before it is read.
+TEST_F(ArchiwumDlgTest, LinesTheWindowNeverTookAreFreedOnce) {
+    SaveInvoice("00001/2004", "Alfa", {"Papier"});
+    SaveInvoice("00002/2004", "Beta", {"Toner"});
+    auto* dlg = new ArchiwumDlg(); // lists every file on its search thread
+    ASSERT_TRUE(harness::WaitIdle());
+    dlg->Fill("Beta"); // the first search's lines are now stale
+    ASSERT_TRUE(harness::WaitIdle());
+    dlg->Show();
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(Listed(dlg), std::vector<std::string>{Description("00002/2004", "Beta", "24,40")});
+}
+
 // Heap in use by the whole process, as the allocator in use counts it.
 size_t HeapInUse() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -79,6 +79,16 @@ std::vector<int32> WindowTokens() {
     return tokens;
 }
 
+std::vector<BWindow*> WindowsNeverShown() {
+    std::vector<BWindow*> windows;
+    std::lock_guard<std::mutex> lock(gMutex);
+    // A registered window is not freed while the registry is locked: it leaves it first.
+    for (auto& [token, entry] : gLoopers)
+        if (entry.window != nullptr && !entry.window->HasThread())
+            windows.push_back(entry.window);
+    return windows;
+}
+
 bool AllIdle() {
     {
         std::lock_guard<std::mutex> lock(gThreadMutex);

@@ -26,6 +26,8 @@ bool IsAlive(int32 token);
 std::vector<BWindow*> Windows();
 // Their tokens: safe to hold while the windows close on their own threads.
 std::vector<int32> WindowTokens();
+// Windows never shown: they have no thread that could close and free them meanwhile.
+std::vector<BWindow*> WindowsNeverShown();
 // True when no looper has work queued or in hand and no window is closing.
 bool AllIdle();
 

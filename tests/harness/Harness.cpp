@@ -233,10 +233,10 @@ void StopApplication() {
 void CloseAllWindows() {
     for (BWindow* window : Windows())
         BMessenger(window).PostMessage(platform::kMsgQuitNow);
-    // Windows never shown have no thread to close them.
-    for (BWindow* window : Windows())
-        if (!window->HasThread())
-            window->Quit();
+    // Windows never shown have no thread to close them. Asked of the registry under its
+    // lock: the others may be freeing themselves at this very moment.
+    for (BWindow* window : platform::LooperRegistry::WindowsNeverShown())
+        window->Quit();
     WaitIdle();
 }
 

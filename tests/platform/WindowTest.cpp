@@ -160,15 +160,24 @@ public:
     }
     void WindowActivated(bool active) override {
         RecordingWindow::WindowActivated(active);
-        if (active)
-            fLast->store(this);
-        if (active && fActivated)
+        if (!active)
+            return;
+        fLast->store(this);
+        std::lock_guard<std::mutex> lock(fMutex);
+        if (fActivated) {
             fActivated->set_value();
-        fActivated.reset();
+            fActivated.reset();
+        }
     }
-    std::optional<std::promise<void>> fActivated;
+    // The next activation this window reports sets the promise.
+    void NoteNextActivation(std::promise<void> reported) {
+        std::lock_guard<std::mutex> lock(fMutex);
+        fActivated.emplace(std::move(reported));
+    }
 
 private:
+    std::mutex fMutex;
+    std::optional<std::promise<void>> fActivated;
     std::atomic<FollowedWindow*>* fLast;
     std::shared_future<void> fRelease;
 };
@@ -194,10 +203,7 @@ TEST_F(WindowTest, AnOvertakenActivationIsNotReportedAfterTheLaterOne) {
     ASSERT_TRUE(harness::Activate(a));
     std::promise<void> bActivated;
     std::future<void> bReported = bActivated.get_future();
-    {
-        // Set before B hears of it: B's thread reads it in its hook.
-        harness::OnToolkit([&] { b->fActivated.emplace(std::move(bActivated)); });
-    }
+    b->NoteNextActivation(std::move(bActivated));
     ASSERT_TRUE(harness::Activate(b));
     bReported.wait(); // B has reported its activation while A still holds its own
     release.set_value();

@@ -21,7 +21,7 @@ ConfigValues Seller() {
     return v;
 }
 
-struct ControlSpec {
+struct ExpectedControl {
     const char* name;
     const char* label; // null: a button, or a field without a label
     BRect frame;
@@ -30,7 +30,7 @@ struct ControlSpec {
 };
 
 // Every control of the form in the order it is added.
-const ControlSpec kControls[] = {
+const ExpectedControl kControls[] = {
     {"FakturaNr", "FAKTURA VAT nr ", BRect(10, 10, 200, 30), MSG_FORM_CHANGED, -1},
     {"Miejsce", "", BRect(450, 10, 550, 30), MSG_FORM_CHANGED, -1},
     {"DataWystawienia", ", dnia", BRect(555, 10, 650, 30), MSG_FORM_CHANGED, 30},
@@ -74,16 +74,17 @@ TEST_F(FakturaViewTest, NewInvoiceShowsTheLayoutPrefilledFromTheConfiguration) {
 
     ASSERT_EQ(form->CountChildren(), int32(std::size(kControls)));
     for (int i = 0; i < int(std::size(kControls)); ++i) {
-        const ControlSpec& spec = kControls[i];
+        const ExpectedControl& expected = kControls[i];
         auto* control = dynamic_cast<BControl*>(form->ChildAt(i));
-        ASSERT_NE(control, nullptr) << spec.name;
-        EXPECT_STREQ(control->Name(), spec.name);
-        EXPECT_STREQ(control->Label(), spec.label) << spec.name;
-        EXPECT_EQ(control->Frame(), spec.frame) << spec.name;
-        EXPECT_EQ(control->Command(), spec.command) << spec.name;
-        EXPECT_TRUE(harness::Enabled(control)) << spec.name;
-        if (spec.divider >= 0) {
-            EXPECT_EQ(dynamic_cast<BTextControl*>(control)->Divider(), spec.divider) << spec.name;
+        ASSERT_NE(control, nullptr) << expected.name;
+        EXPECT_STREQ(control->Name(), expected.name);
+        EXPECT_STREQ(control->Label(), expected.label) << expected.name;
+        EXPECT_EQ(control->Frame(), expected.frame) << expected.name;
+        EXPECT_EQ(control->Command(), expected.command) << expected.name;
+        EXPECT_TRUE(harness::Enabled(control)) << expected.name;
+        if (expected.divider >= 0) {
+            EXPECT_EQ(dynamic_cast<BTextControl*>(control)->Divider(), expected.divider)
+                << expected.name;
         }
     }
 

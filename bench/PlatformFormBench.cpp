@@ -256,6 +256,9 @@ BENCHMARK_CAPTURE(BM_FormScroll, page_idle, true, Until::Idle)
 // is emptied again, untimed.
 void BM_FormKeystroke(benchmark::State& state) {
     Form& form = ShownForm();
+    // The benchmarks before may have scrolled the field out of sight, where no click reaches.
+    harness::DragScrollBar(form.bar, 0);
+    harness::WaitIdle();
     auto* field = dynamic_cast<BTextControl*>(form.view->ChildAt(5 * kColumns + 3));
     if (field == nullptr || !harness::Type(field, "") || !harness::Click(field)) {
         state.SkipWithError("no field to type into");

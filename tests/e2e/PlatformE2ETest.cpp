@@ -9,9 +9,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -112,32 +115,13 @@ std::string Shell(const std::string& command) {
     return out;
 }
 
-// Waits (on X events, not on time) until a window manager has announced itself.
-bool WaitForWindowManager() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    Window root = DefaultRootWindow(display);
-    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    XSelectInput(display, root, PropertyChangeMask);
-    auto present = [&] {
-        Atom type;
-        int format;
-        unsigned long count = 0, after;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(display, root, check, 0, 1, False, AnyPropertyType, &type, &format,
-                           &count, &after, &data);
-        const bool found = data != nullptr && count > 0;
-        if (data)
-            XFree(data);
-        return found;
-    };
-    while (!present()) {
-        XEvent event;
-        XNextEvent(display, &event);
-    }
-    XCloseDisplay(display);
-    return true;
+// Waits until the window manager has started: openbox runs its start-up command only once it
+// manages the screen, and that command writes into the pipe. (Its check property on the root
+// window comes earlier, while it is still starting: a window mapped then is never managed.)
+bool WaitForWindowManager(const std::string& pipe) {
+    std::ifstream ready(pipe); // opening waits for the writer
+    std::string line;
+    return bool(std::getline(ready, line));
 }
 
 // Runs action and waits (on X events) until a popup window (a menu) appears on screen.
@@ -162,12 +146,22 @@ class PlatformE2ETest : public ::testing::Test {
 protected:
     // One window manager for all the tests: it starts on a display that has never had one.
     static void SetUpTestSuite() {
-        wm = new Child({"openbox", "--sm-disable"}, false);
-        WaitForWindowManager();
+        char name[] = "/tmp/kalmeno-wm-XXXXXX";
+        if (mkdtemp(name) == nullptr)
+            return;
+        wmFolder = name;
+        const std::string ready = wmFolder + "/ready";
+        if (mkfifo(ready.c_str(), 0600) != 0)
+            return;
+        wm = new Child(
+            {"openbox", "--sm-disable", "--startup", "sh -c 'echo ready > " + ready + "'"}, false);
+        WaitForWindowManager(ready);
     }
     static void TearDownTestSuite() {
         delete wm;
         wm = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove_all(wmFolder, ignored);
     }
 
     void SetUp() override {
@@ -185,11 +179,13 @@ protected:
     }
 
     static Child* wm;
+    static std::string wmFolder;
     std::unique_ptr<Child> demo;
     std::string window;
 };
 
 Child* PlatformE2ETest::wm = nullptr;
+std::string PlatformE2ETest::wmFolder;
 
 // Positions in the demo window: its background view starts 19 points down, under the menu.
 constexpr int kTop = 19;

@@ -14,6 +14,7 @@ KALMENO_TEST_PACKAGES=(
     libxml2-utils
     cups cups-client poppler-utils
     imagemagick
+    util-linux
 )
 
 # Installs the named packages that are not installed yet; installs nothing otherwise.

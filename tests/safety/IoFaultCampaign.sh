@@ -5,8 +5,12 @@
 # an invoice (kalmeno --pdf, kalmeno --ksef).
 #  - A fault in each call in turn: the fault shim makes the 1st, 2nd, ... open, write, fsync,
 #    close or rename of that save fail with EIO or ENOSPC.
-#  - A full disk: the data folder on a small file system of its own, filled up.
-#  - A read-only folder: the data folder mounted read-only.
+#  - A full disk: the data folder on a small file system of its own, filled up. Where the
+#    test may not mount, a file-size limit of 0 on the program instead: every write fails
+#    (EFBIG) as it does on a full disk.
+#  - A read-only folder: the data folder mounted read-only, or where the test may not mount,
+#    made unwritable by its permissions. Root that may not mount cannot be kept from writing
+#    anywhere: that case alone is then left out, and the run says so.
 # Each time the old file stays byte for byte as it was and no temporary file is left; the
 # window that saved shows an alert ("Błąd"), the commands end with an error; the program
 # keeps running and saves once the fault is gone.
@@ -14,7 +18,8 @@
 # Usage: IoFaultCampaign.sh PROGRAM SAFETY_TOOL FAULT_SHIM ENTRIES ERRORS
 #   ERRORS  both: every call fails once with EIO and once with ENOSPC;
 #           alternate: EIO and ENOSPC in turn, call by call
-# Runs on the X server of $DISPLAY with a window manager of its own; mounts need root.
+# Runs on the X server of $DISPLAY with a window manager of its own. KALMENO_IO_NO_MOUNT=1
+# takes the way without mounts also where mounting works.
 set -euo pipefail
 
 here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
@@ -37,6 +42,7 @@ cleanup() {
     [ -n "$wm" ] && kill "$wm" 2>/dev/null
     local mount
     for mount in "${mounts[@]}"; do umount -l "$mount" 2>/dev/null || true; done
+    chmod -R u+w "$work" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -47,6 +53,35 @@ fail() {
     [ -f "$work/log" ] && tail -n 8 "$work/log"
     exit 1
 }
+
+# Whether this machine lets the test mount a file system (root with the right to).
+can_mount=0
+no_mount="KALMENO_IO_NO_MOUNT=1"
+if [ "${KALMENO_IO_NO_MOUNT:-0}" != 1 ]; then
+    no_mount="mount refused"
+    mkdir "$work/probe"
+    if mount -t tmpfs -o size=64k tmpfs "$work/probe" 2>/dev/null; then
+        mounts+=("$work/probe")
+        if umount "$work/probe"; then
+            can_mount=1
+            unset 'mounts[-1]'
+        fi
+    fi
+    rmdir "$work/probe" 2>/dev/null || true
+fi
+# Whether a folder without write permission keeps this user from writing into it (it does
+# not keep root).
+permissions_bind=0
+mkdir "$work/probe"
+chmod a-w "$work/probe"
+(: >"$work/probe/file") 2>/dev/null || permissions_bind=1
+chmod u+w "$work/probe"
+rm -rf "$work/probe"
+if [ "$can_mount" = 1 ]; then
+    echo "file systems mounted: a full tmpfs, a read-only bind mount"
+else
+    echo "no mounts ($no_mount): a file-size limit of 0 for the full disk"
+fi
 
 start_wm "$work"
 "$tool" make "$work/template" "$entries" >/dev/null
@@ -279,19 +314,27 @@ run_cases ksef 1 "$ksef_calls" command_case --ksef faktura.xml
 echo "faults in each call: number $number_calls calls, invoice $invoice_calls," \
     "shut-down $shutdown_calls, pdf $pdf_calls, ksef $ksef_calls; $faults faults"
 
-# --- A full disk: the data folder on a file system of its own, filled once the program runs.
+# --- A full disk: the data folder on a file system of its own, filled once the program runs;
+# without mounts, the program's file-size limit lowered to 0 instead. The kernel signals a
+# write over the limit with SIGXFSZ, which ends a process by default; ignored (which an exec
+# keeps), the write fails with EFBIG as a write fails on a full disk.
 case="full disk"
 cd "$work"
 mkdir -p "$work/full"
-# Room for the data and, once the filler is gone, for the new files beside the old ones.
-size_kb=$((2 * $(du -sk "$work/template" | cut -f1) + 1024))
-mount -t tmpfs -o size=${size_kb}k tmpfs "$work/full"
-mounts+=("$work/full")
+if [ "$can_mount" = 1 ]; then
+    # Room for the data and, once the filler is gone, for the new files beside the old ones.
+    size_kb=$((2 * $(du -sk "$work/template" | cut -f1) + 1024))
+    mount -t tmpfs -o size=${size_kb}k tmpfs "$work/full"
+    mounts+=("$work/full")
+fi
 cp -a "$work/template/." "$work/full/"
 cd "$work/full"
 "$program" --pdf "$work/invoice.fvt" "$work/full/faktura.pdf" || fail "no PDF"
 cp "$work/full/faktura.pdf" "$work/pdf.old"
-env "$program" 2>>"$work/stderr" &
+(
+    trap '' XFSZ
+    exec "$program"
+) 2>>"$work/stderr" &
 app=$!
 launcher=$(await_window 'Kalmeno 0.6.1') || fail "the program did not start"
 click "$launcher" 70 10
@@ -304,8 +347,19 @@ file=$(find .kalmeno/archiwum -name 'fvat_*.fvt')
 [ -n "$file" ] || fail "the first save wrote nothing"
 rm -rf "$work/old"
 cp -a .kalmeno "$work/old"
-dd if=/dev/zero of="$work/full/filler" bs=4k 2>/dev/null || true
-[ "$(df --output=avail -k "$work/full" | tail -n 1 | tr -d ' ')" -eq 0 ] || fail "the disk is not full"
+if [ "$can_mount" = 1 ]; then
+    dd if=/dev/zero of="$work/full/filler" bs=4k 2>/dev/null || true
+    [ "$(df --output=avail -k "$work/full" | tail -n 1 | tr -d ' ')" -eq 0 ] ||
+        fail "the disk is not full"
+    left=2 # the PDF and the filler
+else
+    # The soft limit only: a user may raise it again up to the hard one, but not the hard one.
+    fsize=$(prlimit --pid "$app" --fsize --output=SOFT,HARD --noheadings --raw | tr ' ' :)
+    prlimit --pid "$app" --fsize=0: || fail "the program's file-size limit could not be set"
+    [ "$(prlimit --pid "$app" --fsize --output=SOFT --noheadings --raw)" = 0 ] ||
+        fail "the program's file-size limit is not 0"
+    left=1 # the PDF
+fi
 buyer "$invoice" "Kupiec Drugi"
 menu "$invoice" 17 43 || fail "no Zapisz"
 told Return
@@ -318,25 +372,53 @@ for name in towary.dat kontrahenci.dat kodypocztowe.dat config.dat; do
     cmp -s ".kalmeno/$name" "$work/old/$name" || fail "$name changed on the full disk"
 done
 no_temporaries
+# A command run on the full disk.
+on_full_disk() { # command...
+    if [ "$can_mount" = 1 ]; then
+        "$@"
+    else
+        (
+            ulimit -f 0
+            trap '' XFSZ
+            exec "$@"
+        )
+    fi
+}
 status=0
-"$program" --pdf "$work/invoice.fvt" "$work/full/faktura.pdf" 2>/dev/null || status=$?
+on_full_disk "$program" --pdf "$work/invoice.fvt" "$work/full/faktura.pdf" 2>/dev/null || status=$?
 [ "$status" -ne 0 ] && cmp -s "$work/full/faktura.pdf" "$work/pdf.old" || fail "--pdf on the full disk"
 status=0
-"$program" --ksef "$work/invoice.fvt" "$work/full/faktura.xml" 2>/dev/null || status=$?
+on_full_disk "$program" --ksef "$work/invoice.fvt" "$work/full/faktura.xml" 2>/dev/null ||
+    status=$?
 [ "$status" -ne 0 ] && [ ! -e "$work/full/faktura.xml" ] || fail "--ksef on the full disk"
-[ "$(find "$work/full" -maxdepth 1 -type f | wc -l)" -eq 2 ] || fail "the commands left files"
+[ "$(find "$work/full" -maxdepth 1 -type f | wc -l)" -eq "$left" ] || fail "the commands left files"
 alive "$app" || fail "the program died on the full disk"
-rm -f "$work/full/filler"
+if [ "$can_mount" = 1 ]; then
+    rm -f "$work/full/filler"
+else
+    prlimit --pid "$app" --fsize="$fsize" || fail "the program's file-size limit could not be lifted"
+fi
 click "$launcher" 70 155
 await_end
 "$tool" check . >/dev/null || fail "a file does not load whole after the full disk"
 grep -q "Kupiec Drugi" "$file" && fail "an invoice refused on the full disk appeared"
 cases=$((cases + 1))
-echo "full disk: the invoice, the number, the shut-down save and both commands refused, told," \
-    "old files kept; the program quit and saved once there was room"
+echo "full disk ($([ "$can_mount" = 1 ] && echo "a full tmpfs" || echo "a file-size limit of 0")):" \
+    "the invoice, the number, the shut-down save and both commands refused, told, old files" \
+    "kept; the program quit and saved once there was room"
 
-# --- A read-only folder, with and without a lock file from an earlier run. ---
-for lock in with without; do
+# --- A read-only folder, with and without a lock file from an earlier run: mounted read-only,
+# or without mounts, its write permissions taken away.
+if [ "$can_mount" = 1 ]; then
+    read_only=mount
+elif [ "$permissions_bind" = 1 ]; then
+    read_only=permissions
+else
+    read_only=""
+    echo "read-only folder: NOT RUN: no file system may be mounted here ($no_mount) and" \
+        "permissions do not keep this user ($(id -un)) from writing, so no folder is read-only"
+fi
+for lock in ${read_only:+with without}; do
     case="read-only folder, $lock lock file"
     cd "$work"
     rm -rf "$work/ro" "$work/old"
@@ -344,9 +426,13 @@ for lock in with without; do
     cp "$work/invoice.fvt" "$work/ro/.kalmeno/archiwum/fvat_00007_2026.fvt"
     [ "$lock" = with ] && : >"$work/ro/.kalmeno/kalmeno.lock"
     cp -a "$work/ro/.kalmeno" "$work/old"
-    mount --bind "$work/ro/.kalmeno" "$work/ro/.kalmeno"
-    mounts+=("$work/ro/.kalmeno")
-    mount -o remount,bind,ro "$work/ro/.kalmeno"
+    if [ "$read_only" = mount ]; then
+        mount --bind "$work/ro/.kalmeno" "$work/ro/.kalmeno"
+        mounts+=("$work/ro/.kalmeno")
+        mount -o remount,bind,ro "$work/ro/.kalmeno"
+    else
+        chmod -R a-w "$work/ro/.kalmeno"
+    fi
     cd "$work/ro"
     "$program" 2>>"$work/stderr" &
     app=$!
@@ -363,14 +449,19 @@ for lock in with without; do
     told Escape
     alive "$app" || fail "the program died in the read-only folder"
     diff -r "$work/old" .kalmeno >/dev/null || fail "the read-only folder changed"
-    # Lazily: the program holds its lock on the read-only mount.
-    umount -l "$work/ro/.kalmeno"
-    unset 'mounts[-1]'
+    if [ "$read_only" = mount ]; then
+        # Lazily: the program holds its lock on the read-only mount.
+        umount -l "$work/ro/.kalmeno"
+        unset 'mounts[-1]'
+    else
+        chmod -R u+w "$work/ro/.kalmeno"
+    fi
     click "$launcher" 70 155
     await_end
     "$tool" check . >/dev/null || fail "a file does not load whole after the read-only folder"
     cases=$((cases + 1))
 done
-echo "read-only folder: started (with and without a lock file), the number, the invoice and" \
-    "the shut-down save told, nothing changed; saved once writable"
+[ -n "$read_only" ] &&
+    echo "read-only folder (by $read_only): started (with and without a lock file), the number," \
+        "the invoice and the shut-down save told, nothing changed; saved once writable"
 echo "$cases cases, $faults injected faults, $alerts alerts answered"

@@ -3,6 +3,7 @@
 // ended with every file written. Needs an X server (DISPLAY) and no window manager: top-level
 // windows are then mapped straight onto the root window, where this program watches them.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/normal/bench/StartupBench
+// KALMENO_PROGRAM=path measures another build of the program on the same folders.
 
 #include <chrono>
 #include <cstdlib>
@@ -109,12 +110,15 @@ void Run(benchmark::State& state, int goods, int contractors, int codes) {
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     double shutdownSeconds = 0;
+    // Another build of the program may be measured beside this one (KALMENO_PROGRAM=path).
+    const char* chosen = std::getenv("KALMENO_PROGRAM");
+    const char* program = chosen && *chosen ? chosen : KALMENO_BINARY;
     for (auto _ : state) {
         const auto start = Clock::now();
         const pid_t child = ::fork();
         if (child == 0) {
             if (::chdir(folder.c_str()) == 0)
-                ::execl(KALMENO_BINARY, KALMENO_BINARY, static_cast<char*>(nullptr));
+                ::execl(program, program, static_cast<char*>(nullptr));
             ::_exit(127);
         }
         Window launcher = 0;

@@ -24,6 +24,11 @@ openbox --startup "sh -c 'echo > $work/wm-ready'" >/dev/null 2>&1 &
 wm=$!
 read -r _ <wm-ready
 
+# A keyboard with the Polish letters on it (AltGr), as a Polish user's is. Without them xdotool
+# types "ł" by remapping a spare key for a moment, and a program that reads the key before it
+# has taken in the new keyboard map gets another character or none.
+setxkbmap pl
+
 "$program" &
 app=$!
 

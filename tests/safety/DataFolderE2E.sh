@@ -34,9 +34,16 @@ start() {
     pids+=("$started")
 }
 
-# The visible window of a process whose title matches; waits for it.
+# The visible window of a process whose title matches; waits for it. xdotool walks the window
+# tree and ends with an X error (BadWindow) when a window goes meanwhile, as the windows of a
+# copy that has just ended do: the search then starts again.
 window_of() {
-    xdotool search --all --sync --onlyvisible --pid "$1" --name "$2" | head -n 1
+    local found=""
+    until [ -n "$found" ]; do
+        found=$(xdotool search --all --sync --onlyvisible --pid "$1" --name "$2" 2>/dev/null |
+            head -n 1) || found=""
+    done
+    echo "$found"
 }
 
 # "Wyjście": (0, 145, 140, 165) in the launcher; then waits for the process, its status in $ended.

@@ -1,6 +1,10 @@
 # Installs the build into a fresh prefix and checks that the program, its desktop entry and its
 # three icons land where a desktop looks for them, the PNGs in their sizes.
 # Run as: cmake -DBUILD_DIR=... -DPREFIX=... -P CheckInstall.cmake
+# Each run installs into a prefix of its own under PREFIX, so that runs side by side on one
+# build do not remove one another's files.
+string(RANDOM LENGTH 12 run)
+set(PREFIX "${PREFIX}/${run}")
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)

@@ -64,7 +64,8 @@ uint64_t PrefixOf(const char* text, bool& full) {
     for (; i < 8 && text[i] != '\0'; ++i)
         prefix = (prefix << 8) | static_cast<unsigned char>(text[i]);
     full = i == 8;
-    return prefix << (8 * (8 - i));
+    // An empty text is all padding (a shift by the whole 64 bits would be undefined).
+    return i == 0 ? 0 : prefix << (8 * (8 - i));
 }
 
 bool Before(const SortRow& a, const SortRow& b) {

@@ -2,6 +2,8 @@
 // (xdotool) as a user would: two invoices saved from the invoice window, one of them found in
 // the archive window by its buyer and opened; the window it opens holds that invoice, locked.
 
+#include "EndToEnd.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -24,47 +26,6 @@
 #include <vector>
 
 namespace {
-
-// A child process, ended when the object goes.
-class Child {
-public:
-    explicit Child(const std::vector<std::string>& argv) {
-        fPid = fork();
-        if (fPid == 0) {
-            std::vector<char*> args;
-            for (const std::string& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-    }
-    ~Child() {
-        if (fPid > 0) {
-            kill(fPid, SIGTERM);
-            waitpid(fPid, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-private:
-    pid_t fPid = -1;
-};
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    pclose(pipe);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
 
 // The visible windows with this title (a regular expression), as xdotool finds them.
 std::set<std::string> WindowsNamed(const std::string& title) {
@@ -118,16 +79,6 @@ void OpensPopup(const std::function<void()>& action) {
             break;
     }
     XCloseDisplay(display);
-}
-
-// Waits until the window manager has started: it runs its start-up command, which writes to
-// the pipe, only once it manages the windows that are there and every one mapped from then on.
-// (Its check property on the root window comes earlier, while it is still setting itself up;
-// a window mapped in between may never be shown.)
-bool WaitForWindowManager(const std::string& pipe) {
-    std::ifstream ready(pipe); // opening waits for the writer
-    std::string line;
-    return bool(std::getline(ready, line));
 }
 
 // Whether anything dark (text) is drawn in the rectangle of the window.

@@ -1,6 +1,8 @@
 // The platform's real input path: a demo process on an X server with a window manager, typed
 // into and clicked at through the X server (xdotool), reporting what its windows received.
 
+#include "EndToEnd.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -20,109 +22,6 @@
 #include <vector>
 
 namespace {
-
-// A child process whose standard output is read line by line.
-class Child {
-public:
-    Child(const std::vector<std::string>& argv, bool readOutput) {
-        int fds[2] = {-1, -1};
-        if (readOutput && pipe(fds) != 0)
-            return;
-        fPid = fork();
-        if (fPid == 0) {
-            if (readOutput) {
-                dup2(fds[1], 1);
-                close(fds[0]);
-                close(fds[1]);
-            }
-            std::vector<char*> args;
-            for (const std::string& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-        if (readOutput) {
-            close(fds[1]);
-            fOut = fdopen(fds[0], "r");
-        }
-    }
-    ~Child() {
-        if (fPid > 0 && !fReaped) {
-            kill(fPid, SIGTERM);
-            waitpid(fPid, nullptr, 0);
-        }
-        if (fOut)
-            fclose(fOut);
-    }
-
-    // Reads lines until one equals the expected line; false at the end of the output.
-    bool WaitForLine(const std::string& expected, std::vector<std::string>* seen = nullptr) {
-        char buffer[4096];
-        while (fOut && fgets(buffer, sizeof buffer, fOut)) {
-            std::string line(buffer);
-            if (!line.empty() && line.back() == '\n')
-                line.pop_back();
-            std::fprintf(stderr, "  demo: %s\n", line.c_str());
-            if (seen)
-                seen->push_back(line);
-            if (line == expected)
-                return true;
-        }
-        return false;
-    }
-    // Reads lines until one starts with the prefix and returns it; "" at the end of the output.
-    std::string WaitForLineStartingWith(const std::string& prefix,
-                                        std::vector<std::string>* seen = nullptr) {
-        char buffer[4096];
-        while (fOut && fgets(buffer, sizeof buffer, fOut)) {
-            std::string line(buffer);
-            if (!line.empty() && line.back() == '\n')
-                line.pop_back();
-            std::fprintf(stderr, "  demo: %s\n", line.c_str());
-            if (seen)
-                seen->push_back(line);
-            if (line.rfind(prefix, 0) == 0)
-                return line;
-        }
-        return "";
-    }
-    int Wait() {
-        int status = 0;
-        waitpid(fPid, &status, 0);
-        fReaped = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t fPid = -1;
-    FILE* fOut = nullptr;
-    bool fReaped = false;
-};
-
-// Runs a command and returns its standard output.
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    pclose(pipe);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
-
-// Waits until the window manager has started: openbox runs its start-up command only once it
-// manages the screen, and that command writes into the pipe. (Its check property on the root
-// window comes earlier, while it is still starting: a window mapped then is never managed.)
-bool WaitForWindowManager(const std::string& pipe) {
-    std::ifstream ready(pipe); // opening waits for the writer
-    std::string line;
-    return bool(std::getline(ready, line));
-}
 
 // Runs action and waits (on X events) until a popup window (a menu) appears on screen.
 bool WaitForPopup(const std::function<void()>& action) {

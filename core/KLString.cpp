@@ -1,5 +1,7 @@
 #include "core/KLString.h"
 
+#include "core/LoadArena.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -21,12 +23,18 @@ char SearchFold(char c) {
 
 } // namespace
 
+// A text made while a store loads takes its room from the load's arena.
 void KLString::Allocate(int count) {
-    data = count < InlineSize ? inlineBytes : new char[size_t(count) + 1];
+    if (count < InlineSize) {
+        data = inlineBytes;
+        return;
+    }
+    void* room = LoadArena::Allocate(size_t(count) + 1);
+    data = room ? static_cast<char*>(room) : new char[size_t(count) + 1];
 }
 
 void KLString::Release() {
-    if (!IsInline())
+    if (!IsInline() && !LoadArena::Release(data))
         delete[] data;
 }
 

@@ -1,5 +1,6 @@
 #include "data/DataBase.h"
 
+#include "core/LoadArena.h"
 #include "data/DataLoader.h"
 #include "data/DataSaver.h"
 
@@ -156,6 +157,7 @@ FileState DataBase::LoadFrom(DataLoader& loader) {
             return FileState::Damaged;
         return whole ? FileState::Loaded : FileState::Damaged;
     }
+    const LoadArena arena;
     int read = 0;
     for (; read < n && loader.position < loader.length; ++read) {
         DatabaseEntry* entry = prototype->CreateNewObject();
@@ -178,6 +180,7 @@ bool DataBase::LoadInParts(const DataLoader& loader, const std::vector<int>& sta
     const int first = count;
     std::vector<int> made(starts.size(), 0);
     auto part = [&](size_t k) {
+        const LoadArena arena;
         DataLoader reader;
         reader.ReadPartOf(loader, starts[k]);
         const int begin = int(k) * perPart;

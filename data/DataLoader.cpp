@@ -1,10 +1,11 @@
 #include "data/DataLoader.h"
 
+#include "core/BulkMemory.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,17 +29,12 @@ DataLoader::~DataLoader() {
     FreeBuffer();
 }
 
-// A large body gets pages of its own, made present in one call: touched one by one, the
-// pages of a store of 100,000 entries cost thousands of page faults at every start.
+// A large body gets pages of its own (BulkMemory).
 bool DataLoader::AllocateBuffer(std::size_t size) {
     if (size >= MappedSize) {
-        void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (pages == MAP_FAILED)
-            return false;
-        buffer = static_cast<unsigned char*>(pages);
-        mappedSize = size;
-        return true;
+        buffer = static_cast<unsigned char*>(MapBulk(size));
+        mappedSize = buffer ? size : 0;
+        return buffer != nullptr;
     }
     buffer = new (std::nothrow) unsigned char[size];
     mappedSize = 0;
@@ -49,7 +45,7 @@ void DataLoader::FreeBuffer() {
     if (borrowed) {
         // another loader's bytes
     } else if (buffer && mappedSize > 0) {
-        ::munmap(buffer, mappedSize);
+        UnmapBulk(buffer, mappedSize);
     } else {
         delete[] buffer;
     }

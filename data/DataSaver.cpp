@@ -1,13 +1,13 @@
 #include "data/DataSaver.h"
 
 #include "core/AtomicFile.h"
+#include "core/BulkMemory.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
-#include <sys/mman.h>
 
 namespace {
 
@@ -37,20 +37,17 @@ DataSaver::~DataSaver() {
     Free(buffer, capacity);
 }
 
-// A large buffer gets pages of its own, made present in one call, as the loader's: touched
-// one by one while a store of 100,000 goods is appended, its pages cost thousands of faults.
+// A large buffer gets pages of its own, as the loader's (BulkMemory): touched one by one
+// while a store of 100,000 goods is appended, its pages cost thousands of faults.
 unsigned char* DataSaver::Allocate(int size) {
-    if (size >= MappedSize) {
-        void* pages = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE,
-                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        return pages == MAP_FAILED ? nullptr : static_cast<unsigned char*>(pages);
-    }
+    if (size >= MappedSize)
+        return static_cast<unsigned char*>(MapBulk(size_t(size)));
     return new (std::nothrow) unsigned char[size_t(size)];
 }
 
 void DataSaver::Free(unsigned char* block, int size) {
     if (block && size >= MappedSize)
-        ::munmap(block, size_t(size));
+        UnmapBulk(block, size_t(size));
     else
         delete[] block;
 }
@@ -97,15 +94,22 @@ void DataSaver::AddDword(unsigned value) {
     length += 4;
 }
 
+// The tag, the length word and the text with one check for room: saving a store appends
+// a handful of these for every entry.
 void DataSaver::AddString(unsigned tag, const KLString& text) {
-    AddDword(tag);
-    AddDword(unsigned(text.length));
-    CheckSize(text.length);
+    const int bytes = text.length > 0 ? text.length : 0;
+    if (bytes > INT_MAX - 8) {
+        failed = true;
+        return;
+    }
+    CheckSize(8 + bytes);
     if (failed)
         return;
-    if (text.length > 0)
-        std::memcpy(buffer + length, text.data, text.length);
-    length += text.length;
+    PutWord(buffer + length, tag);
+    PutWord(buffer + length + 4, unsigned(bytes));
+    if (bytes > 0)
+        std::memcpy(buffer + length + 8, text.data, size_t(bytes));
+    length += 8 + bytes;
 }
 
 // The file is written under a temporary name in the same directory, synced, and renamed over

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "core/KLString.h"
 #include "core/Types.h"
 
@@ -30,6 +32,11 @@ public:
     // be sent.
     virtual uint32 GetAddMessage() = 0;
     virtual ~DatabaseEntry() = default;
+
+    // An entry made while a store loads (LoadArena) lives in the load's arena, the others on
+    // the heap; either way it is deleted as any object.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* entry) noexcept;
 
     // Where the store that holds the entry last put it: a hint that lets the store find the
     // entry's slot at once instead of walking all of them. Only the store sets it, and it

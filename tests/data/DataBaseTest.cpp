@@ -1,5 +1,7 @@
 #include "data/DataBase.h"
 
+#include "core/LoadArena.h"
+
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -448,6 +451,46 @@ TEST(DataBase, LoadInPartsGivesWhatOneByOneGives) {
                 EXPECT_EQ(store.entries[i]->storeSlot, i) << what;
             }
         }
+    }
+}
+
+// The entries of a load and their texts take the load's arena (most of the start-up was page
+// faults of heap memory); edited, moved to the removed-entries store or deleted, from any
+// thread, they give all of it back once both stores are gone.
+TEST(DataBase, ALoadedStoreGivesItsMemoryBackWhenItsEntriesGo) {
+    std::string body;
+    for (int i = 0; i < 20000; ++i)
+        body += NotatkaRecord(("Notatka numer " + std::to_string(i) + " o długiej nazwie").c_str(),
+                              i % 2 ? "uwagi dłuższe niż dwadzieścia bajtów" : "");
+    const std::string file = DataFile("DB_T", 1, Word(20000) + body);
+    const int before = LoadArena::BlocksInUse();
+    for (const int part : {1 << 30, 6000}) {
+        const int usual = DataBase::loadPartRecords;
+        DataBase::loadPartRecords = part;
+        {
+            DataBase removed;
+            DataBase store;
+            store.prototype = new NotatkaEntry;
+            store.link = &removed;
+            ASSERT_EQ(store.LoadFromMemory(file.data(), file.size(), Tag("DB_T")),
+                      FileState::Loaded);
+            DataBase::loadPartRecords = usual;
+            EXPECT_GT(LoadArena::BlocksInUse(), before) << "parts of " << part;
+            auto* edited = static_cast<NotatkaEntry*>(store.entries[7]);
+            edited->name = KLString("Nowa nazwa, także dłuższa niż dwadzieścia bajtów");
+            edited->note = KLString("krótka");
+            for (int i = 0; i < 1000; ++i)
+                store.Remove(store.entries[store.count - 1]);
+            std::thread([&store] {
+                for (int i = 0; i < 500; ++i)
+                    store.Remove(store.entries[0]);
+            }).join();
+            EXPECT_EQ(removed.count, 1500);
+            ASSERT_EQ(store.entries[7], edited);
+            EXPECT_EQ(std::string(edited->name.data),
+                      "Nowa nazwa, także dłuższa niż dwadzieścia bajtów");
+        }
+        EXPECT_EQ(LoadArena::BlocksInUse(), before) << "parts of " << part;
     }
 }
 

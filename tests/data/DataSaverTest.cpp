@@ -67,8 +67,7 @@ TEST(DataSaver, CapacityGrowsOnlyWhenPieceWouldFillBuffer) {
     EXPECT_EQ(words.capacity, 10240);
     EXPECT_EQ(words.length, 40);
 
-    // Two word checks pass on the 10240-byte buffer, the text bytes then need 10240: the
-    // buffer doubles.
+    // The tag, the length word and the text bytes need 10240 together: the buffer doubles.
     DataSaver big;
     big.AddString(Tag("tNaz"), KLString(std::string(10232, 'a').c_str()));
     EXPECT_EQ(big.capacity, 2 * 10240);

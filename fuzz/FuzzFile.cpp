@@ -49,3 +49,10 @@ void FuzzFault(const char* what) {
     std::fprintf(stderr, "fuzz property broken: %s\n", what);
     std::abort();
 }
+
+unsigned InputHash(const std::uint8_t* data, std::size_t size) {
+    unsigned hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    return hash;
+}

@@ -10,6 +10,10 @@ std::string FuzzPath(const char* name);
 // Writes the bytes to FuzzPath(name) and returns that path; empty when it cannot be written.
 std::string WriteFuzzFile(const char* name, const std::uint8_t* data, std::size_t size);
 
+// FNV-1a of the input's bytes: picks the inputs that also take a costly path, by what they
+// hold rather than by their length (the fuzzer makes many inputs of its current length limit).
+unsigned InputHash(const std::uint8_t* data, std::size_t size);
+
 // Stops the run at once, so the fuzzer records the input: a broken property is a fault
 // as much as a crash.
 [[noreturn]] void FuzzFault(const char* what);

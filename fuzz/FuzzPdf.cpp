@@ -1,7 +1,7 @@
 // The printed invoice of any invoice file, as `kalmeno --pdf` writes it: whatever the file
-// holds, the pages are laid out and drawn, and the document in place has exactly the pages the
-// view counts. Drawn into a PDF file in the fuzzer's own directory (the print job writes files
-// only); no display.
+// holds, the pages are laid out and drawn, and the document set from them has exactly the
+// pages the view counts. Drawn into a PDF file in the fuzzer's own directory (the print job writes
+// files only); no display.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -44,16 +44,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     invoice->LoadFromData(data, size);
     invoice->Calculate(true);
 
-    const std::string out = FuzzPath("out.pdf");
-    std::remove(out.c_str());
     BPrintJob job("Faktura");
+    const std::string out = FuzzPath("out.pdf");
     job.SetSettings(BPrintJob::PdfFileSettings(out.c_str(), "A4"));
     FakturaPrintView view(invoice.get());
     view.variant = int(size % 3);
     const int pages = view.PageCount();
     FUZZ_CHECK(pages >= 1);
-    FUZZ_CHECK(PrintFakturaPages(job, view));
+    FUZZ_CHECK(SpoolFakturaPages(job, view));
     FUZZ_CHECK(job.SpooledPages() == pages);
+    // Every input is laid out and drawn; one in 256 is also set in PDF by cairo and pango,
+    // which takes a hundred times as long as everything before it.
+    if (InputHash(data, size) % 256 != 0)
+        return 0;
+    std::remove(out.c_str());
+    FUZZ_CHECK(job.CommitJob());
     FUZZ_CHECK(PdfPageCount(out) == pages);
     return 0;
 }

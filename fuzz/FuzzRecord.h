@@ -18,9 +18,13 @@ int FuzzRecords(const std::uint8_t* data, std::size_t size, Same same) {
     DataLoader loader;
     if (!loader.LoadFromMemory(InputMagic(data, size), data, size))
         return 0;
+    // A record takes at least its end word: room for all at once, so no record is copied.
     std::vector<Record> records;
+    records.reserve(size / 4 + 1);
     DataSaver saver;
     std::vector<int> ends;
+    ends.reserve(size / 4 + 1);
+    const KLString phrase("a");
     while (loader.position < loader.length) {
         const int before = loader.position;
         records.emplace_back();
@@ -28,7 +32,7 @@ int FuzzRecords(const std::uint8_t* data, std::size_t size, Same same) {
         record.LoadFromFile(loader);
         FUZZ_CHECK(loader.position > before && loader.position <= loader.length);
         record.GetName();
-        record.ContainsString(KLString("a"));
+        record.ContainsString(phrase);
         record.SaveToFile(saver);
         ends.push_back(saver.length);
     }

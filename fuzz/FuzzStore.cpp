@@ -24,6 +24,15 @@ DatabaseEntry* Prototype(unsigned magic) {
     }
 }
 
+// The whole store file the store writes.
+std::string Saved(DataBase& store, unsigned magic) {
+    DataSaver saver;
+    store.SaveTo(saver);
+    std::string file;
+    FUZZ_CHECK(saver.SaveToMemory(magic, 1, file));
+    return file;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,36 +43,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(store.count >= 0 && store.count <= store.capacity);
     // Only a file of the store's kind gives entries.
     FUZZ_CHECK(store.count == 0 || state == FileState::Loaded || state == FileState::Damaged);
+    const KLString phrase("a");
     for (int i = 0; i < store.count; ++i) {
         FUZZ_CHECK(store.entries[i] != nullptr);
         FUZZ_CHECK(store.GetIndex(store.entries[i]) == i);
         store.entries[i]->GetName();
-        store.entries[i]->ContainsString(KLString("a"));
+        store.entries[i]->ContainsString(phrase);
     }
 
-    // One input in eight is also loaded in parts of a few records, side by side, and must
-    // give the same.
-    if (size % 8 == 0) {
+    // One input in 256 (a thread costs more than a small load) is also loaded in parts of a
+    // few records, side by side, and must give the same.
+    const unsigned mix = InputHash(data, size);
+    if (mix % 256 == 0) {
         const int usual = DataBase::loadPartRecords;
-        DataBase::loadPartRecords = 1 + int(size / 8 % 5);
+        DataBase::loadPartRecords = 1 + int(mix / 256 % 5);
         DataBase parts;
         parts.prototype = Prototype(magic);
         FUZZ_CHECK(parts.LoadFromMemory(data, size, magic) == state);
         DataBase::loadPartRecords = usual;
         FUZZ_CHECK(parts.count == store.count);
-        for (int i = 0; i < store.count; ++i)
-            FUZZ_CHECK(parts.entries[i]->GetName() == store.entries[i]->GetName());
+        FUZZ_CHECK(Saved(parts, magic) == Saved(store, magic));
     }
 
-    DataSaver saver;
-    store.SaveTo(saver);
-    std::string again;
-    FUZZ_CHECK(saver.SaveToMemory(magic, 1, again));
+    // Every item of every entry comes back: the entries loaded from what the store wrote
+    // write the very same bytes again.
+    const std::string again = Saved(store, magic);
     DataBase back;
     back.prototype = Prototype(magic);
     FUZZ_CHECK(back.LoadFromMemory(again.data(), again.size(), magic) == FileState::Loaded);
     FUZZ_CHECK(back.count == store.count);
-    for (int i = 0; i < store.count; ++i)
-        FUZZ_CHECK(back.entries[i]->GetName() == store.entries[i]->GetName());
+    FUZZ_CHECK(Saved(back, magic) == again);
     return 0;
 }

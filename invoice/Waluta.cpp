@@ -156,14 +156,21 @@ Waluta Waluta::FromHundredths(long long hundredths) {
 }
 
 KLString Waluta::ToString(bool wholeWithoutHundredths) const {
+    // Written by hand: the browser formats the price of every goods entry it lists, and
+    // printf's reading of its format costs more than the digits.
     const long long n = TextHundredths(value);
     char text[64];
-    const char* sign = (value < 0 && n > 0) ? "-" : "";
-    if (wholeWithoutHundredths && n % 100 == 0)
-        std::snprintf(text, sizeof text, "%s%lld", sign, n / 100);
-    else
-        std::snprintf(text, sizeof text, "%s%lld,%02lld", sign, n / 100, n % 100);
-    return KLString(text);
+    char* at = text;
+    if (value < 0 && n > 0)
+        *at++ = '-';
+    at = std::to_chars(at, text + sizeof text - 4, n / 100).ptr;
+    if (!wholeWithoutHundredths || n % 100 != 0) {
+        const int grosze = int(n % 100);
+        *at++ = ',';
+        *at++ = char('0' + grosze / 10);
+        *at++ = char('0' + grosze % 10);
+    }
+    return KLString(text, int(at - text));
 }
 
 KLString Waluta::ToText() const {

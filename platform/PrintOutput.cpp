@@ -1,8 +1,7 @@
 #include "platform/PrintOutput.h"
 
-#include <cups/cups.h>
-
 #include "core/AtomicFile.h"
+#include "platform/CupsLibrary.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,21 +21,24 @@ std::string Quoted(const std::string& text) {
 
 std::vector<PrinterInfo> ListPrinters() {
     std::vector<PrinterInfo> printers;
+    const CupsLibrary* cups = CupsLibrary::Get();
+    if (!cups)
+        return printers;
     cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int count = cups->GetDests2(CUPS_HTTP_DEFAULT, &dests);
     for (int i = 0; i < count; ++i) {
         PrinterInfo info;
         info.name = dests[i].name ? dests[i].name : "";
         if (dests[i].instance != nullptr)
             info.name += std::string("/") + dests[i].instance;
         const char* description =
-            cupsGetOption("printer-info", dests[i].num_options, dests[i].options);
+            cups->GetOption("printer-info", dests[i].num_options, dests[i].options);
         info.description = description ? description : "";
         info.isDefault = dests[i].is_default != 0;
         if (!info.name.empty())
             printers.push_back(info);
     }
-    cupsFreeDests(count, dests);
+    cups->FreeDests(count, dests);
     return printers;
 }
 
@@ -49,12 +51,17 @@ bool SendToPrinter(const std::string& printer, const std::string& title, const s
         queue = printer.substr(0, slash);
         instance = printer.substr(slash + 1);
     }
+    const CupsLibrary* cups = CupsLibrary::Get();
+    if (!cups) {
+        error = failed + ": nie można wczytać biblioteki CUPS (libcups.so.2).";
+        return false;
+    }
     cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int count = cups->GetDests2(CUPS_HTTP_DEFAULT, &dests);
     cups_dest_t* dest =
-        cupsGetDest(queue.c_str(), instance.empty() ? nullptr : instance.c_str(), count, dests);
+        cups->GetDest(queue.c_str(), instance.empty() ? nullptr : instance.c_str(), count, dests);
     if (dest == nullptr) {
-        cupsFreeDests(count, dests);
+        cups->FreeDests(count, dests);
         error = failed + ": nie ma takiej drukarki.";
         return false;
     }
@@ -64,35 +71,36 @@ bool SendToPrinter(const std::string& printer, const std::string& title, const s
     int optionCount = 0;
     for (int i = 0; i < dest->num_options; ++i)
         optionCount =
-            cupsAddOption(dest->options[i].name, dest->options[i].value, optionCount, &options);
-    cupsFreeDests(count, dests);
+            cups->AddOption(dest->options[i].name, dest->options[i].value, optionCount, &options);
+    cups->FreeDests(count, dests);
     if (copies > 1)
         optionCount =
-            cupsAddOption("copies", std::to_string(copies).c_str(), optionCount, &options);
+            cups->AddOption("copies", std::to_string(copies).c_str(), optionCount, &options);
 
     const int job =
-        cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), title.c_str(), optionCount, options);
-    cupsFreeOptions(optionCount, options);
+        cups->CreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), title.c_str(), optionCount, options);
+    cups->FreeOptions(optionCount, options);
     if (job <= 0) {
-        error = failed + ": " + cupsLastErrorString() + ".";
+        error = failed + ": " + cups->LastErrorString() + ".";
         return false;
     }
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF,
-                          1) != HTTP_STATUS_CONTINUE) {
-        error = failed + ": " + cupsLastErrorString() + ".";
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
+    if (cups->StartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF,
+                            1) != HTTP_STATUS_CONTINUE) {
+        error = failed + ": " + cups->LastErrorString() + ".";
+        cups->CancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
         return false;
     }
     bool sent = true;
     constexpr size_t kChunk = 64 * 1024;
     for (size_t at = 0; at < pdf.size() && sent; at += kChunk) {
         const size_t n = std::min(kChunk, pdf.size() - at);
-        sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.data() + at, n) == HTTP_STATUS_CONTINUE;
+        sent =
+            cups->WriteRequestData(CUPS_HTTP_DEFAULT, pdf.data() + at, n) == HTTP_STATUS_CONTINUE;
     }
-    const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str());
+    const ipp_status_t finished = cups->FinishDocument(CUPS_HTTP_DEFAULT, queue.c_str());
     if (!sent || finished > IPP_STATUS_OK_CONFLICTING) {
-        error = failed + ": " + cupsLastErrorString() + ".";
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
+        error = failed + ": " + cups->LastErrorString() + ".";
+        cups->CancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
         return false;
     }
     return true;

@@ -102,7 +102,7 @@ void ShowBrowser(KalmenoApp& app, DataBaseWindow*& reference, DataBase& store) {
 } // namespace
 
 KalmenoApp::KalmenoApp()
-    : BApplication(KALMENO_SIGNATURE), currentFaktura(nullptr), towaryWindow(nullptr),
+    : BApplication(KALMENO_SIGNATURE, false), currentFaktura(nullptr), towaryWindow(nullptr),
       kontrahenciWindow(nullptr), printSettings(nullptr), folder(".kalmeno"),
       ownsFolder(false), leaveAlone{false, false, false, false} {
     // An existing directory stays as it is; one that cannot be made shows later as files
@@ -113,6 +113,7 @@ KalmenoApp::KalmenoApp()
     // same invoice numbers. A folder the user may only read is locked all the same (see
     // DataFolder::Lock) and opens; its saves then fail, each telling the user.
     if (!folder.Lock()) {
+        OpenDisplay();
         (new BAlert("Kalmeno", "Kalmeno jest już uruchomione w tym katalogu.", "OK", nullptr,
                     nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT))
             ->Go();
@@ -157,14 +158,15 @@ void KalmenoApp::LoadFiles() {
                        "zapisze tego pliku przy zamknięciu.";
         }
     };
-    // The four files are independent of one another and no window thread exists yet, so the
-    // two large stores load on threads of their own while the rest loads here.
+    // The four files are independent of one another and of the display, and no window thread
+    // exists yet: so they load on threads of their own while this thread connects to the
+    // display, which the first window needs.
     FileState states[4];
     auto load = [this, &states](int index) {
         const StoreFile& file = kStoreFiles[index];
         states[index] = (this->*file.store).LoadFromFile(file.path, file.magic);
     };
-    InParallel({[&] { load(0); }, [&] { load(1); },
+    InParallel({[&] { OpenDisplay(); }, [&] { load(0); }, [&] { load(1); },
                 [&] {
                     load(2);
                     states[3] = config.Read(KLConfig::FileName);

@@ -20,20 +20,29 @@ void ToolkitCheck(void* data) {
 
 } // namespace
 
-BApplication::BApplication(const char* signature) : fSignature(signature ? signature : "") {
+BApplication::BApplication(const char* signature, bool openDisplay)
+    : fSignature(signature ? signature : "") {
     be_app = this;
     platform::BecomeToolkitThread();
     SetWakesToolkit();
     {
         platform::ToolkitLock lock;
-        fl_open_display();
         platform::SetUpFonts();
         Fl::background(216, 216, 216);
         Fl::background2(255, 255, 255);
         Fl::foreground(0, 0, 0);
         Fl::visible_focus(1);
     }
+    if (openDisplay)
+        OpenDisplay();
     platform::LooperRegistry::Add(this, nullptr);
+}
+
+void BApplication::OpenDisplay() {
+    platform::ToolkitLock lock;
+    if (fl_display)
+        return;
+    fl_open_display();
 }
 
 BApplication::~BApplication() {
@@ -49,6 +58,7 @@ bool BApplication::IsLooperThread() const {
 }
 
 void BApplication::Run() {
+    OpenDisplay();
     platform::ToolkitLock lock;
     fRunning = true;
     fQuitAccepted = false;

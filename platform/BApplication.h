@@ -12,8 +12,15 @@ class BWindow;
 // Its own messages (the quit request) are handled on that thread too.
 class BApplication : public BLooper {
 public:
-    explicit BApplication(const char* signature);
+    // Connects to the display at once, unless `openDisplay` is false: the application then
+    // calls OpenDisplay() itself before its first window, and may do work of its own beside
+    // it (the program loads its stores meanwhile).
+    explicit BApplication(const char* signature, bool openDisplay = true);
     ~BApplication() override;
+
+    // Connects to the display (after the first call, does nothing). On the thread that
+    // constructed the application.
+    void OpenDisplay();
 
     virtual void Run();
     virtual void ReadyToRun();

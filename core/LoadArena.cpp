@@ -86,6 +86,7 @@ Block* TakeBlock() {
     if (!region.base)
         return nullptr;
     int index = -1;
+    bool fresh = false;
     {
         std::lock_guard<std::mutex> lock(region.mutex);
         if (!region.unused.empty()) {
@@ -99,12 +100,18 @@ Block* TakeBlock() {
             region.fresh.store(kBlockCount, std::memory_order_relaxed);
             return nullptr;
         }
+        fresh = true;
     }
     Block* block = BlockAt(region, index);
 #ifdef KALMENO_ARENA_ASAN
     __lsan_register_root_region(block, kBlockSize);
-    ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(block) + sizeof(Block),
-                              kBlockSize - sizeof(Block));
+    // A block used before is unaddressable already: each piece was made so when it came
+    // back, and what lies between and after the pieces never stopped being so.
+    if (fresh)
+        ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(block) + sizeof(Block),
+                                  kBlockSize - sizeof(Block));
+#else
+    (void)fresh;
 #endif
     block->live.store(1, std::memory_order_relaxed);
     region.inUse.fetch_add(1, std::memory_order_relaxed);

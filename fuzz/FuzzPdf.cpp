@@ -53,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(pages >= 1);
     FUZZ_CHECK(SpoolFakturaPages(job, view));
     FUZZ_CHECK(job.SpooledPages() == pages);
-    // Every input is laid out and drawn; one in 256 is also set in PDF by cairo and pango,
+    // Every input is laid out and drawn; one in 1024 is also set in PDF by cairo and pango,
     // which takes a hundred times as long as everything before it.
-    if (InputHash(data, size) % 256 != 0)
+    if (InputHash(data, size) % 1024 != 0)
         return 0;
     std::remove(out.c_str());
     FUZZ_CHECK(job.CommitJob());

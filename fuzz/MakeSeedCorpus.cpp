@@ -51,13 +51,21 @@ bool Invoices() {
 bool ExportedInvoices() {
     Faktura full;
     FillInvoice(full);
+    // Forty lines take two printed pages and still fit in the 4 KB the pdf target is fuzzed
+    // with; eighty take four.
+    Faktura twoPages;
     Faktura longer;
+    FillInvoice(twoPages);
     FillInvoice(longer);
     const char* const rates[] = {"22", "7", "0", "zw"};
     for (int i = longer.lineCount; i < 80; ++i) {
         const std::string name = "Pozycja " + std::to_string(i + 1);
         longer.lines[i] = NewLine(name.c_str(), "1,99", "szt.", rates[i % 4], "2", "0");
         longer.lineCount = i + 1;
+        if (i < 40) {
+            twoPages.lines[i] = NewLine(name.c_str(), "1,99", "szt.", rates[i % 4], "2", "0");
+            twoPages.lineCount = i + 1;
+        }
     }
     Faktura accepted;
     FillExportableInvoice(accepted);
@@ -68,7 +76,7 @@ bool ExportedInvoices() {
     FillExportableInvoice(refused);
     refused.buyer.idNumber = KLString("777 000 00 06");
     return full.SaveToFile(Path("pdf", "three-lines.fvt").c_str()) &&
-           longer.SaveToFile(Path("pdf", "eighty-lines.fvt").c_str()) &&
+           twoPages.SaveToFile(Path("pdf", "forty-lines.fvt").c_str()) &&
            accepted.SaveToFile(Path("ksef", "accepted.fvt").c_str()) &&
            refused.SaveToFile(Path("ksef", "refused.fvt").c_str()) &&
            longer.SaveToFile(Path("ksef", "eighty-lines.fvt").c_str());

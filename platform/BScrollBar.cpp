@@ -163,8 +163,13 @@ void BScrollBar::LayoutNative(int x, int y, int w, int h) {
     UpdateNative();
 }
 
+// A move the user made while the target was following the one before stays on the bar: the
+// message it posted has the target follow it next. Set back to the earlier value here, the
+// move was lost (a wheel turn right after a drag, now and then on a busy machine).
 void BScrollBar::ShowValue(float value) {
     fValue = value;
+    if (fApplying && fBar->value() != fAppliedNative)
+        return;
     fBar->Fl_Slider::value(double(value));
     fBar->redraw();
 }
@@ -173,12 +178,15 @@ void BScrollBar::ApplyUserValue() {
     float value;
     {
         ToolkitLock lock;
-        value = std::clamp(float(fBar->value()), fMin, fMax);
+        fAppliedNative = fBar->value();
+        value = std::clamp(float(fAppliedNative), fMin, fMax);
         if (value == fValue)
             return;
         fValue = value;
     }
+    fApplying = true;
     ValueChanged(value);
+    fApplying = false;
 }
 
 void BScrollBar::StepBy(int steps) {

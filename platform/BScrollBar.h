@@ -58,4 +58,8 @@ private:
     float fLargeStep = 10;
     float fValue = 0;
     float fProportion = 0;
+    // While ApplyUserValue has the target follow a user move, the native value it read: a
+    // native value other than this one is a newer move of the user's (window thread only).
+    bool fApplying = false;
+    double fAppliedNative = 0;
 };

@@ -35,7 +35,7 @@ cmake -S "$src" -B "$src/build/thread" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALME
 cmake --build "$src/build/thread" -j "$jobs" --target "${tsan_tests[@]}"
 echo "=== thread tests ==="
 ctest --test-dir "$src/build/thread" --output-on-failure -j "$jobs" \
-    -R '^(StressTest|WindowTest|ApplicationQuitTest|TextControlTest|FocusTest|ScrollViewTest|ModalTest|ModalStartupTest|MenuTest|ToolkitWakeTest|ArchiwumSearchTest|ArchiwumDlgTest|LoadTest|LoadArena|DataBase)\.' || status=1
+    -R '^(StressTest|WindowTest|ApplicationQuitTest|TextControlTest|FocusTest|ScrollViewTest|ScrollBarTest|ModalTest|ModalStartupTest|MenuTest|ToolkitWakeTest|ArchiwumSearchTest|ArchiwumDlgTest|LoadTest|LoadArena|DataBase)\.' || status=1
 
 run_suite() {
     local name=$1

@@ -9,6 +9,7 @@
 
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Scrollbar.H>
 
 #include <gtest/gtest.h>
 
@@ -317,6 +318,43 @@ TEST_F(ScrollViewTest, ResizingTheWindowResizesTheTargetAndReportsIt) {
     std::lock_guard<std::mutex> lock(form->mutex);
     ASSERT_FALSE(form->sizes.empty());
     EXPECT_EQ(form->sizes.back(), (std::pair<float, float>(786, 565)));
+}
+
+// A bar whose target, while it follows the user's drag to 500, sees the user drag again to 900:
+// the window applies the second drag after the first instead of setting the bar back to 500.
+class DraggedAgainBar : public BScrollBar {
+public:
+    using BScrollBar::BScrollBar;
+    void ValueChanged(float value) override {
+        if (value == 500 && !draggedAgain) {
+            draggedAgain = true;
+            EXPECT_TRUE(harness::DragScrollBar(this, 900));
+        }
+        BScrollBar::ValueChanged(value);
+    }
+    bool draggedAgain = false;
+};
+
+TEST(ScrollBarTest, AMoveMadeWhileTheTargetFollowsThePreviousOneIsNotLost) {
+    harness::StartApplication();
+    auto* window = new RecordingWindow(BRect(100, 100, 400, 400), "Pasek",
+                                       std::make_shared<WindowLog>(), 0, B_DOCUMENT_WINDOW);
+    auto* target = new BView(BRect(0, 0, 280, 300), "tresc", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+    auto* bar = new DraggedAgainBar(BRect(285, 0, 299, 300), "pasek", target, 0, 2000, B_VERTICAL);
+    window->AddChild(target);
+    window->AddChild(bar);
+    window->Show();
+    ASSERT_TRUE(harness::WaitIdle());
+
+    ASSERT_TRUE(harness::DragScrollBar(bar, 500));
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_TRUE(bar->draggedAgain);
+    EXPECT_EQ(bar->Value(), 900);
+    EXPECT_EQ(target->Bounds().top, 900) << "the target follows the newer move";
+    float shown = 0;
+    harness::OnToolkit([&] { shown = float(bar->NativeBar()->value()); });
+    EXPECT_EQ(shown, 900);
+    harness::CloseAllWindows();
 }
 
 } // namespace

@@ -50,34 +50,15 @@ public:
 
     // Reads lines until one equals the expected line; false at the end of the output.
     bool WaitForLine(const std::string& expected, std::vector<std::string>* seen = nullptr) {
-        char buffer[4096];
-        while (fOut && fgets(buffer, sizeof buffer, fOut)) {
-            std::string line(buffer);
-            if (!line.empty() && line.back() == '\n')
-                line.pop_back();
-            std::fprintf(stderr, "  demo: %s\n", line.c_str());
-            if (seen)
-                seen->push_back(line);
-            if (line == expected)
-                return true;
-        }
-        return false;
+        std::string line;
+        return ReadUntil([&](const std::string& read) { return read == expected; }, line, seen);
     }
     // Reads lines until one starts with the prefix and returns it; "" at the end of the output.
     std::string WaitForLineStartingWith(const std::string& prefix,
                                         std::vector<std::string>* seen = nullptr) {
-        char buffer[4096];
-        while (fOut && fgets(buffer, sizeof buffer, fOut)) {
-            std::string line(buffer);
-            if (!line.empty() && line.back() == '\n')
-                line.pop_back();
-            std::fprintf(stderr, "  demo: %s\n", line.c_str());
-            if (seen)
-                seen->push_back(line);
-            if (line.rfind(prefix, 0) == 0)
-                return line;
-        }
-        return "";
+        std::string line;
+        ReadUntil([&](const std::string& read) { return read.rfind(prefix, 0) == 0; }, line, seen);
+        return line;
     }
     int Wait() {
         int status = 0;
@@ -87,6 +68,25 @@ public:
     }
 
 private:
+    // Reads lines, each echoed and kept in `seen`, until one is `wanted`, which goes into
+    // `found`; false at the end of the output.
+    template <typename Wanted>
+    bool ReadUntil(Wanted wanted, std::string& found, std::vector<std::string>* seen) {
+        char buffer[4096];
+        while (fOut && fgets(buffer, sizeof buffer, fOut)) {
+            std::string line(buffer);
+            if (!line.empty() && line.back() == '\n')
+                line.pop_back();
+            std::fprintf(stderr, "  demo: %s\n", line.c_str());
+            if (seen)
+                seen->push_back(line);
+            if (wanted(line)) {
+                found = line;
+                return true;
+            }
+        }
+        return false;
+    }
     pid_t fPid = -1;
     FILE* fOut = nullptr;
     bool fReaped = false;

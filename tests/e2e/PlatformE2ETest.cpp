@@ -55,6 +55,10 @@ protected:
         wm = new Child(
             {"openbox", "--sm-disable", "--startup", "sh -c 'echo ready > " + ready + "'"}, false);
         WaitForWindowManager(ready);
+        // A keyboard with the Polish letters on it (AltGr), as a Polish user's is. Without
+        // them xdotool types "ę" by remapping a spare key for a moment, and a program that
+        // reads the key before it has taken in the new map gets another character or none.
+        Shell("setxkbmap pl");
     }
     static void TearDownTestSuite() {
         delete wm;
@@ -93,8 +97,10 @@ TEST_F(PlatformE2ETest, TypedPolishTextAndClicksArriveThroughTheXServer) {
     ClickAt(200, kTop + 20);
     Shell("xdotool type --delay 30 'Zażółć gęślą jaźń'");
     Shell("xdotool key Return");
+    // The field's first commit is the text: a lost key fails here and then, not at the timeout.
     std::vector<std::string> seen;
-    ASSERT_TRUE(demo->WaitForLine("commit pole Zażółć gęślą jaźń", &seen));
+    ASSERT_EQ(demo->WaitForLineStartingWith("commit pole ", &seen),
+              "commit pole Zażółć gęślą jaźń");
     EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
                             [](const std::string& l) { return l.rfind("modified pole", 0) == 0; }),
               17)
@@ -104,7 +110,7 @@ TEST_F(PlatformE2ETest, TypedPolishTextAndClicksArriveThroughTheXServer) {
     Shell("xdotool key Tab");
     Shell("xdotool type --delay 30 'Łódź'");
     Shell("xdotool key shift+Tab");
-    ASSERT_TRUE(demo->WaitForLine("commit drugie Łódź"));
+    ASSERT_EQ(demo->WaitForLineStartingWith("commit drugie "), "commit drugie Łódź");
 
     ClickAt(65, kTop + 70);
     ASSERT_TRUE(demo->WaitForLine("button"));

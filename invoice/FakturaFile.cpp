@@ -5,6 +5,7 @@
 #include "data/DataLoader.h"
 #include "data/DataSaver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -81,8 +82,9 @@ namespace {
 
 // Reads the items of an invoice body until its end; false at the first item that does not
 // fit: an unknown tag, a line count beyond the table, a position outside the line count, or
-// a quantity or discount before any position.
-bool ReadItems(Faktura& invoice, DataLoader& loader) {
+// a quantity or discount before any position. `reach` grows to every line count read: lines
+// go only below the line count of their time, so no slot from the largest on holds one.
+bool ReadItems(Faktura& invoice, DataLoader& loader, int& reach) {
     Sprzedaz* current = nullptr;
     while (loader.position < loader.length) {
         switch (loader.GetDword()) {
@@ -112,6 +114,7 @@ bool ReadItems(Faktura& invoice, DataLoader& loader) {
             if (count < 0 || count > Faktura::MaxLines)
                 return false;
             invoice.lineCount = count;
+            reach = std::max(reach, count);
             break;
         }
         case Tag("ftPo"): {
@@ -142,11 +145,12 @@ bool ReadItems(Faktura& invoice, DataLoader& loader) {
 
 // Moves the lines read to the front in slot order and makes lineCount their number, so the
 // invoice is compact whatever the file held; false when the file left a slot below its line
-// count empty or put a line above it. No line that was read is dropped.
-bool CompactLines(Faktura& invoice) {
+// count empty or put a line above it. No line that was read is dropped. Slots from `reach`
+// on are known to be empty and are not looked at.
+bool CompactLines(Faktura& invoice, int reach = Faktura::MaxLines) {
     bool consistent = true;
     int filled = 0;
-    for (int i = 0; i < Faktura::MaxLines; ++i) {
+    for (int i = 0; i < reach; ++i) {
         Sprzedaz* line = invoice.lines[i];
         if ((line != nullptr) != (i < invoice.lineCount))
             consistent = false;
@@ -462,10 +466,12 @@ bool Faktura::LoadFromData(const unsigned char* data, size_t size) {
     loader.length = int(body);
     loader.magic = Magic;
     loader.version = Version;
-    bool ok = ReadItems(*this, loader);
+    // The invoice is compact before the load: nothing lies above its line count.
+    int reach = std::clamp(lineCount, 0, MaxLines);
+    bool ok = ReadItems(*this, loader, reach);
     if (loader.pastEnd)
         ok = false;
-    if (!CompactLines(*this))
+    if (!CompactLines(*this, reach))
         ok = false;
     return ok;
 }

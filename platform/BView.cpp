@@ -364,6 +364,7 @@ void BView::DetachedFromWindow() {}
 
 void BView::DrawWithState(DrawRecording& into, BRect update) {
     fRecorder = &into;
+    into.Reserve(fDrawnSteps, fDrawnText);
     into.SetHighColor(fHighColor);
     into.SetLowColor(fLowColor);
     into.SetFontSize(fFontSize);
@@ -371,6 +372,8 @@ void BView::DrawWithState(DrawRecording& into, BRect update) {
     into.MovePenTo(fPen);
     Draw(update);
     fRecorder = nullptr;
+    fDrawnSteps = into.Steps().size();
+    fDrawnText = into.TextSize();
     if (into.Steps().size() == kStateSteps)
         into.Clear();
 }

@@ -196,6 +196,9 @@ private:
     float fPenSize = 1;
     BPoint fPen;
     DrawRecording* fRecorder = nullptr;
+    // The size of the view's last drawing: the next is most often much the same.
+    std::size_t fDrawnSteps = 0;
+    std::size_t fDrawnText = 0;
     bool fPrinting = false;
     DrawRecording fShown;
     std::atomic<uint64> fReplays{0};

@@ -43,6 +43,11 @@ void DrawRecording::Clear() {
     fText.clear();
 }
 
+void DrawRecording::Reserve(std::size_t steps, std::size_t textBytes) {
+    fSteps.reserve(steps);
+    fText.reserve(textBytes);
+}
+
 std::string_view DrawRecording::Text(const Step& step) const {
     if (step.textOffset > fText.size() || step.textLength > fText.size() - step.textOffset)
         return {};

@@ -36,9 +36,13 @@ public:
     };
 
     void Clear();
+    // Room for this many steps and bytes of text, so that a drawing of the size foreseen
+    // grows its tables once.
+    void Reserve(std::size_t steps, std::size_t textBytes);
     bool IsEmpty() const { return fSteps.empty(); }
     const std::vector<Step>& Steps() const { return fSteps; }
     std::string_view Text(const Step& step) const;
+    std::size_t TextSize() const { return fText.size(); }
 
     void SetHighColor(rgb_color color);
     void SetLowColor(rgb_color color);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include <unistd.h>
@@ -50,9 +51,27 @@ void FuzzFault(const char* what) {
     std::abort();
 }
 
+bool replayingEveryPath = false;
+
+// Eight bytes a step, mixed so that the low bits (which pick one in n) depend on every byte:
+// the pdf target hashes each of its inputs of up to 4 KB.
 unsigned InputHash(const std::uint8_t* data, std::size_t size) {
-    unsigned hash = 2166136261u;
-    for (std::size_t i = 0; i < size; ++i)
-        hash = (hash ^ data[i]) * 16777619u;
-    return hash;
+    std::uint64_t hash = 0xcbf29ce484222325u ^ size;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        hash = (hash ^ word) * 0x9e3779b97f4a7c15u;
+        hash ^= hash >> 31;
+    }
+    for (; i < size; ++i)
+        hash = (hash ^ data[i]) * 0x100000001b3u;
+    hash ^= hash >> 29;
+    hash *= 0xbf58476d1ce4e5b9u;
+    hash ^= hash >> 32;
+    return unsigned(hash);
+}
+
+bool OneIn(unsigned n, const std::uint8_t* data, std::size_t size) {
+    return replayingEveryPath || InputHash(data, size) % n == 0;
 }

@@ -45,9 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     invoice->Calculate(true);
 
     BPrintJob job("Faktura");
-    const std::string out = FuzzPath("out.pdf");
+    static const std::string out = FuzzPath("out.pdf");
     job.SetSettings(BPrintJob::PdfFileSettings(out.c_str(), "A4"));
-    FakturaPrintView view(invoice.get());
+    // One view for the run, as one view prints every page of a job: each drawing starts with
+    // room for as much as the one before. Kept to the end of the process, past the toolkit's
+    // own ends.
+    static FakturaPrintView& view = *new FakturaPrintView(nullptr);
+    view.invoice = invoice.get();
     view.variant = int(size % 3);
     const int pages = view.PageCount();
     FUZZ_CHECK(pages >= 1);
@@ -55,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(job.SpooledPages() == pages);
     // Every input is laid out and drawn; one in 1024 is also set in PDF by cairo and pango,
     // which takes a hundred times as long as everything before it.
-    if (InputHash(data, size) % 1024 != 0)
+    if (!OneIn(1024, data, size))
         return 0;
     std::remove(out.c_str());
     FUZZ_CHECK(job.CommitJob());

@@ -53,10 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // One input in 256 (a thread costs more than a small load) is also loaded in parts of a
     // few records, side by side, and must give the same.
-    const unsigned mix = InputHash(data, size);
-    if (mix % 256 == 0) {
+    if (OneIn(256, data, size)) {
         const int usual = DataBase::loadPartRecords;
-        DataBase::loadPartRecords = 1 + int(mix / 256 % 5);
+        DataBase::loadPartRecords = 1 + int(InputHash(data, size) / 256 % 5);
         DataBase parts;
         parts.prototype = Prototype(magic);
         FUZZ_CHECK(parts.LoadFromMemory(data, size, magic) == state);

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "FuzzFile.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 int main(int argc, char** argv) {
+    replayingEveryPath = true;
     std::vector<std::filesystem::path> inputs;
     for (int i = 1; i < argc; ++i) {
         std::error_code error;

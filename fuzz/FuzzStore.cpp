@@ -51,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         store.entries[i]->ContainsString(phrase);
     }
 
+    // The file the store writes, which every other load below must write too.
+    const std::string again = Saved(store, magic);
+
     // One input in 256 (a thread costs more than a small load) is also loaded in parts of a
     // few records, side by side, and must give the same.
     if (OneIn(256, data, size)) {
@@ -61,12 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(parts.LoadFromMemory(data, size, magic) == state);
         DataBase::loadPartRecords = usual;
         FUZZ_CHECK(parts.count == store.count);
-        FUZZ_CHECK(Saved(parts, magic) == Saved(store, magic));
+        FUZZ_CHECK(Saved(parts, magic) == again);
     }
 
     // Every item of every entry comes back: the entries loaded from what the store wrote
     // write the very same bytes again.
-    const std::string again = Saved(store, magic);
     DataBase back;
     back.prototype = Prototype(magic);
     FUZZ_CHECK(back.LoadFromMemory(again.data(), again.size(), magic) == FileState::Loaded);

@@ -52,6 +52,66 @@ bool LowerEquals(const std::string& s, const char* word) {
     return true;
 }
 
+// Lower case, Polish letters too, each letter in as many bytes as before.
+std::string Folded(const std::string& s) {
+    std::string out = s;
+    for (size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (c >= 'A' && c <= 'Z') {
+            out[i] = char(c - 'A' + 'a');
+        } else if (i + 1 < out.size()) {
+            unsigned char& next = reinterpret_cast<unsigned char&>(out[i + 1]);
+            // Ą Ć Ę (C4 84, 86, 98), Ł Ń Ś Ź Ż (C5 81, 83, 9A, B9, BB), Ó (C3 93).
+            if ((c == 0xC4 && (next == 0x84 || next == 0x86 || next == 0x98)) ||
+                (c == 0xC5 &&
+                 (next == 0x81 || next == 0x83 || next == 0x9A || next == 0xB9 || next == 0xBB))) {
+                ++next;
+                ++i;
+            } else if (c == 0xC3 && next == 0x93) {
+                next = 0xB3;
+                ++i;
+            }
+        }
+    }
+    return out;
+}
+
+// Past blanks, commas and colons: "Przelew, termin: ...".
+size_t SkipPunctuation(const std::string& s, size_t at) {
+    while (at < s.size() && (s[at] == ' ' || s[at] == '\t' || s[at] == ',' || s[at] == ':'))
+        ++at;
+    return at;
+}
+
+// "14 dni", "1 dzień", "30 dnia": a term counted in days, at most 9999 of them.
+bool DaysTerm(const std::string& folded, int& days, std::string& unit) {
+    size_t at = 0;
+    int value = 0;
+    if (!ReadNumber(folded, at, 1, 4, value) ||
+        (at < folded.size() && folded[at] >= '0' && folded[at] <= '9'))
+        return false;
+    while (at < folded.size() && folded[at] == ' ')
+        ++at;
+    const std::string word = folded.substr(at);
+    if (word != "dni" && word != "dnia" && word != "dzień")
+        return false;
+    days = value;
+    unit = word;
+    return true;
+}
+
+// Characters an XML document cannot carry (controls below the blank) and those KSeF refuses
+// besides: the C1 controls but the line break U+0085, and the non-characters.
+bool Refused(unsigned code) {
+    if (code < 0x20)
+        return true;
+    if (code >= 0x7F && code <= 0x9F && code != 0x85)
+        return true;
+    if (code >= 0xFDD0 && code <= 0xFDEF)
+        return true;
+    return (code & 0xFFFE) == 0xFFFE;
+}
+
 // Decodes one UTF-8 sequence at `p`; false for a malformed, overlong or surrogate one.
 bool DecodeUtf8(const unsigned char* p, const unsigned char* end, unsigned& code, int& size) {
     const unsigned char c = p[0];
@@ -138,33 +198,56 @@ bool RateOf(const KLString& text, Rate& rate) {
 
 bool PaymentOf(const KLString& text, Payment& payment) {
     payment = Payment();
-    static const char TransferPrefix[] = "Przelew, termin:";
     const std::string s = Trimmed(text);
     if (s.empty())
         return true;
-    if (s == "Gotówka") {
+    // Folding keeps every byte where it was, so places found in it hold in the text too.
+    const std::string folded = Folded(s);
+    if (folded == "gotówka") {
         payment.form = Payment::Cash;
         return true;
     }
-    if (s == "Karta") {
+    if (folded == "karta") {
         payment.form = Payment::Card;
         return true;
     }
-    if (s == "Przelew") {
-        payment.form = Payment::Transfer;
-        return true;
-    }
-    if (s.compare(0, sizeof TransferPrefix - 1, TransferPrefix) == 0) {
-        payment.form = Payment::Transfer;
-        const std::string date = s.substr(sizeof TransferPrefix - 1);
-        if (!IsoDate(KLString(date.c_str()), payment.dueDate)) {
-            std::string shown = date;
-            while (!shown.empty() && shown.front() == ' ')
-                shown.erase(0, 1);
-            payment.badDueDate = shown;
-            return false;
+    static const char Transfer[] = "przelew";
+    if (folded.compare(0, sizeof Transfer - 1, Transfer) == 0) {
+        size_t at = SkipPunctuation(folded, sizeof Transfer - 1);
+        if (at == sizeof Transfer - 1 && at < folded.size()) {
+            // "przelewem": another word.
+            payment.form = Payment::Other;
+            payment.description = text;
+            return true;
         }
-        return true;
+        static const char Term[] = "termin";
+        const size_t afterTerm = at + sizeof Term - 1;
+        const bool termWord =
+            folded.compare(at, sizeof Term - 1, Term) == 0 &&
+            (afterTerm == folded.size() || SkipPunctuation(folded, afterTerm) > afterTerm);
+        if (termWord)
+            at = SkipPunctuation(folded, at + sizeof Term - 1);
+        const std::string term = s.substr(at);
+        if (term.empty() && !termWord) {
+            payment.form = Payment::Transfer;
+            return true;
+        }
+        if (DaysTerm(folded.substr(at), payment.termDays, payment.termUnit)) {
+            payment.form = Payment::Transfer;
+            return true;
+        }
+        // After "termin" (as the form's button writes it) a date must follow; without the
+        // word, a text that is no date is a description of its own.
+        const bool looksLikeDate = term.find('.') != std::string::npos &&
+                                   term.find_first_not_of("0123456789.") == std::string::npos;
+        if (termWord || looksLikeDate) {
+            payment.form = Payment::Transfer;
+            if (!IsoDate(KLString(term.c_str()), payment.dueDate)) {
+                payment.badDueDate = term;
+                return false;
+            }
+            return true;
+        }
     }
     payment.form = Payment::Other;
     payment.description = text;
@@ -187,7 +270,7 @@ bool TokenText(const KLString& text, std::string& token, int& characters) {
             ++p;
             continue;
         }
-        if (code < 0x20 || code == 0xFFFE || code == 0xFFFF)
+        if (Refused(code))
             return false;
         if (pendingBlank) {
             token.push_back(' ');

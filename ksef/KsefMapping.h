@@ -39,19 +39,23 @@ struct Payment {
     enum Form { None, Cash, Card, Transfer, Other };
     Form form = None;
     std::string dueDate;    // ISO date of a transfer, when the text gives one
+    int termDays = -1;      // a transfer's term in days ("Przelew 14 dni"), -1 when none
+    std::string termUnit;   // the word of that term as written, in lower case: "dni"
     KLString description;   // the text itself, for any other method
     std::string badDueDate; // a transfer's date text that is no real date
 };
 
-// "Gotówka", "Karta" and "Przelew, termin: dd.mm.yyyy", as the form's buttons write them,
-// and "Przelew" alone; an empty text is no payment method; anything else is kept as it is.
-// False only for a transfer whose date is no real date (its text in badDueDate).
+// "Gotówka", "Karta" and "Przelew, termin: dd.mm.yyyy", as the form's buttons write them, in
+// any letter case, and as users write them: "przelew" alone, "Przelew 14 dni", "przelew,
+// termin 7 dni", "Przelew 19.01.2026". An empty text is no payment method; anything else is
+// kept as it is. False only for a transfer whose date is no real date (its text in badDueDate).
 bool PaymentOf(const KLString& text, Payment& payment);
 
 // A text as the document's token types hold it: blanks, tabs and line breaks at either end
 // dropped and runs of them inside made one blank. False when the text is not valid UTF-8 or
-// holds a character an XML document cannot carry (control characters below the blank,
-// U+FFFE, U+FFFF).
+// holds a character an XML document cannot carry (control characters below the blank) or
+// KSeF refuses: C1 controls U+007F–U+009F except U+0085, U+FDD0–U+FDEF, and U+xFFFE, U+xFFFF
+// of every plane.
 // `characters` receives the length in characters, which the schema limits.
 bool TokenText(const KLString& text, std::string& token, int& characters);
 

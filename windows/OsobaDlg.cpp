@@ -33,46 +33,28 @@ KLString Trimmed(BTextControl* field) {
     return text;
 }
 
-// The field holds NIP and REGON as one text ("NIP 725-180-11-27, REGON 123456785", "PL..."),
-// so every run of digits (blanks and dashes inside it ignored, anything else ending it) that
-// counts ten digits is taken for a NIP. A run of another length is left alone: digits of two
-// numbers written together cannot be told apart, and a false mark would be worse than none.
-bool HoldsMistypedNip(const char* text) {
-    std::string run;
-    for (const char* p = text;; ++p) {
-        if (*p >= '0' && *p <= '9') {
-            run.push_back(*p);
-        } else if (*p != ' ' && *p != '-') {
-            if (nip::LooksMistyped(run.c_str()))
-                return true;
-            run.clear();
-            if (*p == '\0')
-                return false;
-        }
-    }
-}
-
 } // namespace
 
 NipMark::NipMark(BRect frame) : BView(frame, "NipMark", kFixed, B_WILL_DRAW) {
     SetViewColor(210, 210, 210, 255);
 }
 
-void NipMark::SetShown(bool show) {
-    if (show == shown)
+void NipMark::SetReason(const char* why) {
+    const std::string next = why ? why : "";
+    if (next == reason)
         return;
-    shown = show;
+    reason = next;
     Invalidate();
 }
 
 // Small and dark red: noticed by whoever looks, in nobody's way.
 void NipMark::Draw(BRect) {
-    if (!shown)
+    if (reason.empty())
         return;
     SetHighColor(160, 0, 0, 255);
     SetFontSize(9);
     MovePenTo(0, 9);
-    DrawString(kText);
+    DrawString(reason.c_str());
 }
 
 OsobaDlg::OsobaDlg(Osoba* edited)
@@ -166,5 +148,6 @@ void OsobaDlg::OnOK() {
 }
 
 void OsobaDlg::UpdateNipMark() {
-    nipMark->SetShown(HoldsMistypedNip(id->Text()));
+    // The export's own reading: the mark shows exactly where the export would refuse.
+    nipMark->SetReason(nip::Mark(nip::Read(id->Text() ? id->Text() : "").state));
 }

@@ -1,26 +1,28 @@
 #pragma once
 
+#include <string>
+
 #include "platform/BView.h"
 #include "platform/BWindow.h"
 
 class BTextControl;
 class Osoba;
 
-// Beside the identification number: a quiet word when the text holds a ten-digit NIP whose
-// check digit is wrong (also among other numbers, such as the REGON). It never blocks anything and
-// never changes the text.
+// Beside the identification number: a quiet word when the text holds no NIP a KSeF document
+// could state (a wrong check digit, digits that are no NIP), read as the export reads it. An
+// empty text, or one without digits (a private person), gets none. It never blocks anything
+// and never changes the text.
 class NipMark : public BView {
 public:
     explicit NipMark(BRect frame);
 
-    void SetShown(bool shown);
-    bool Shown() const { return shown; }
+    // The reason shown; empty or null: none.
+    void SetReason(const char* reason);
+    bool Shown() const { return !reason.empty(); }
     void Draw(BRect updateRect) override;
 
-    static constexpr const char* kText = "błędna cyfra kontrolna NIP";
-
 private:
-    bool shown = false;
+    std::string reason;
 };
 
 // Edits one contractor record in place: name, address, postal code with town, identification

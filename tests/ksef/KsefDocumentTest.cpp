@@ -227,7 +227,11 @@ TEST(KsefDocumentTest, AmountsAtTheEdgeOfTheRangeStayExact) {
         Faktura f;
         FillExportableInvoice(f);
         delete f.lines[0];
-        f.lines[0] = NewLine("Towar", c.price, "szt.", "23", c.quantity, c.discount);
+        // A negative line stays allowed while the amount due is not below zero: the first line
+        // takes the figures without their signs.
+        auto magnitude = [](const char* text) { return text[0] == '-' ? text + 1 : text; };
+        f.lines[0] =
+            NewLine("Towar", magnitude(c.price), "szt.", "23", magnitude(c.quantity), c.discount);
         AddLine(f, NewLine("Towar", c.price, "szt.", "zw", c.quantity, c.discount));
         KsefDocument document;
         SCOPED_TRACE(std::string(c.price) + " x " + c.quantity);
@@ -276,10 +280,9 @@ TEST(KsefDocumentTest, BlanksInTextsAreCollapsedAsTheSchemaReadsThem) {
     EXPECT_EQ(r.One("//fa:FaWiersz/fa:P_7"), "Papier A4");
 }
 
-TEST(KsefDocumentTest, BuyerWithoutNipIsABuyerWithNoTaxNumber) {
-    const char* texts[] = {
-        "", "   ", "REGON 123456785", "DE123456789", "12345", "526-025-02-74-1", "PL 5260250274"};
-    for (const char* text : texts) {
+TEST(KsefDocumentTest, BuyerWithNoDigitsInItsIdentificationIsABuyerWithNoTaxNumber) {
+    // A private person: nothing, or words but no number.
+    for (const char* text : {"", "   ", "brak", "osoba prywatna"}) {
         Faktura f;
         FillExportableInvoice(f);
         f.buyer.idNumber = KLString(text);
@@ -293,17 +296,17 @@ TEST(KsefDocumentTest, BuyerWithoutNipIsABuyerWithNoTaxNumber) {
     }
 }
 
-TEST(KsefDocumentTest, BuyerWithNothingButTheSaleIsStillAValidDocument) {
-    // A retail buyer: no name, no address, no number.
+TEST(KsefDocumentTest, BuyerWithNeitherNameNorAddressIsRefused) {
+    // What the law requires of a private buyer too: a name and an address.
     Faktura f;
     FillExportableInvoice(f);
     f.buyer = Osoba();
     KsefDocument document;
-    ASSERT_NO_FATAL_FAILURE(BuildValid(f, document));
-    const Fa3Reader r(document.xml);
-    EXPECT_EQ(r.One("//fa:Podmiot2/fa:DaneIdentyfikacyjne/fa:BrakID"), "1");
-    EXPECT_FALSE(r.Has("//fa:Podmiot2/fa:DaneIdentyfikacyjne/fa:Nazwa"));
-    EXPECT_FALSE(r.Has("//fa:Podmiot2/fa:Adres"));
+    EXPECT_FALSE(document.Build(f));
+    const std::vector<std::string> expected = {"Nazwa nabywcy: brak nazwy",
+                                               "Adres nabywcy: brak adresu"};
+    EXPECT_EQ(document.problems, expected);
+    EXPECT_TRUE(document.xml.empty());
 }
 
 TEST(KsefDocumentTest, AddressLinesFollowWhatThePartyHolds) {
@@ -319,7 +322,7 @@ TEST(KsefDocumentTest, AddressLinesFollowWhatThePartyHolds) {
         {"ul. Krótka 1", "00-950", "", "ul. Krótka 1", "00-950"},
         {"ul. Krótka 1", "", "", "ul. Krótka 1", nullptr},
         {"", "00-950", "Warszawa", "00-950 Warszawa", nullptr},
-        {"", "", "", nullptr, nullptr},
+        {"", "", "Warszawa", "Warszawa", nullptr},
     };
     for (const Case& c : cases) {
         Faktura f;
@@ -504,8 +507,11 @@ const ProblemCase problemCases[] = {
      "NIP sprzedawcy 526-025-02-75: błędna cyfra kontrolna"},
     {"seller without NIP", [](Faktura& f) { f.seller.idNumber = KLString(" "); },
      "NIP sprzedawcy: brak numeru NIP"},
-    {"seller NIP not ten digits", [](Faktura& f) { f.seller.idNumber = KLString("PL5260250274"); },
-     "NIP sprzedawcy PL5260250274: to nie jest numer NIP (10 cyfr)"},
+    {"seller NIP not ten digits", [](Faktura& f) { f.seller.idNumber = KLString("PL 52602502"); },
+     "NIP sprzedawcy PL 52602502: to nie jest numer NIP (10 cyfr)"},
+    {"seller with a REGON only",
+     [](Faktura& f) { f.seller.idNumber = KLString("REGON 123456785"); },
+     "NIP sprzedawcy REGON 123456785: to nie jest numer NIP (10 cyfr)"},
     {"seller NIP of no tax office", [](Faktura& f) { f.seller.idNumber = KLString("0000000000"); },
      "NIP sprzedawcy 0000000000: nie ma takiego numeru NIP"},
     {"seller NIP of a tax office code x00",
@@ -557,6 +563,44 @@ const ProblemCase problemCases[] = {
     {"name too long",
      [](Faktura& f) { f.lines[0]->name = KLString(std::string(513, 'a').c_str()); },
      "Pozycja 1, nazwa: tekst dłuższy niż 512 znaków"},
+    {"buyer address missing",
+     [](Faktura& f) {
+         f.buyer.address = KLString(" ");
+         f.buyer.postalCode = KLString("");
+         f.buyer.town = KLString("");
+     },
+     "Adres nabywcy: brak adresu"},
+    {"buyer name missing", [](Faktura& f) { f.buyer.name = KLString("  "); },
+     "Nazwa nabywcy: brak nazwy"},
+    {"line without a name", [](Faktura& f) { f.lines[0]->name = KLString(""); },
+     "Pozycja 1, nazwa: brak nazwy"},
+    {"line without a unit",
+     [](Faktura& f) { AddLine(f, NewLine("Druga", "1", " ", "23", "1", "0")); },
+     "Pozycja 2, jednostka: brak jednostki miary"},
+    {"discount above 100 %",
+     [](Faktura& f) { AddLine(f, NewLine("Druga", "1", "szt.", "23", "1", "150")); },
+     "Pozycja 2: rabat 150,00 % poza zakresem 0–100 %"},
+    {"discount below 0 %",
+     [](Faktura& f) { AddLine(f, NewLine("Druga", "1", "szt.", "23", "1", "-0,5")); },
+     "Pozycja 2: rabat -0,50 % poza zakresem 0–100 %"},
+    {"negative amount due",
+     [](Faktura& f) { AddLine(f, NewLine("Zwrot", "-100", "szt.", "23", "1", "0")); },
+     "kwota faktury jest ujemna: użyj faktury korygującej"},
+    {"transfer to a text that is no account",
+     [](Faktura& f) {
+         f.paymentMethod = KLString("Przelew 14 dni");
+         f.seller.accountNumber = KLString("konto w PKO");
+     },
+     "Rachunek sprzedawcy 'konto w PKO': to nie jest numer rachunku"},
+    {"C1 control character in a line's unit",
+     [](Faktura& f) { f.lines[0]->unit = KLString("szt\xC2\x80"); },
+     "Pozycja 1, jednostka: niedozwolony znak w tekście"},
+    {"non-character in the place of issue",
+     [](Faktura& f) { f.placeOfIssue = KLString("Krak\xEF\xB7\x90w"); },
+     "Miejsce wystawienia: niedozwolony znak w tekście"},
+    {"non-character of a higher plane in the buyer's town",
+     [](Faktura& f) { f.buyer.town = KLString("Warszawa \xF0\x9F\xBF\xBF"); },
+     "Miejscowość nabywcy: niedozwolony znak w tekście"},
     {"payment text too long",
      [](Faktura& f) { f.paymentMethod = KLString(std::string(257, 'z').c_str()); },
      "Sposób płatności: tekst dłuższy niż 256 znaków"},

@@ -88,7 +88,26 @@ TEST(KsefMappingTest, PaymentTextsOfTheButtonsMapToPaymentForms) {
         {"", true, ksef::Payment::None, "", ""},
         {"   ", true, ksef::Payment::None, "", ""},
         {"Za pobraniem", true, ksef::Payment::Other, "", ""},
-        {"gotówka", true, ksef::Payment::Other, "", ""},
+        {"Przelewem na konto", true, ksef::Payment::Other, "", ""},
+        {"Przelew bankowy", true, ksef::Payment::Other, "", ""},
+        {"Przelew, terminowo", true, ksef::Payment::Other, "", ""},
+        {"Karta płatnicza", true, ksef::Payment::Other, "", ""},
+        // As users write them: any letter case, a term in days or a date without "termin".
+        {"gotówka", true, ksef::Payment::Cash, "", ""},
+        {"GOTÓWKA", true, ksef::Payment::Cash, "", ""},
+        {"karta", true, ksef::Payment::Card, "", ""},
+        {"KARTA", true, ksef::Payment::Card, "", ""},
+        {"przelew", true, ksef::Payment::Transfer, "", ""},
+        {"PRZELEW, TERMIN: 3.1.2027", true, ksef::Payment::Transfer, "2027-01-03", ""},
+        {"Przelew 19.01.2027", true, ksef::Payment::Transfer, "2027-01-19", ""},
+        {"Przelew 19.13.2027", false, ksef::Payment::Transfer, "", "19.13.2027"},
+        {"Przelew, termin: jutro", false, ksef::Payment::Transfer, "", "jutro"},
+        {"Przelew 14 dni", true, ksef::Payment::Transfer, "", ""},
+        {"przelew, termin 7 dni", true, ksef::Payment::Transfer, "", ""},
+        {"Przelew: 30 DNI", true, ksef::Payment::Transfer, "", ""},
+        {"przelew 1 DZIEŃ", true, ksef::Payment::Transfer, "", ""},
+        {"Przelew 14 dni roboczych", true, ksef::Payment::Other, "", ""},
+        {"Przelew 12345 dni", true, ksef::Payment::Other, "", ""},
     };
     for (const Case& c : cases) {
         ksef::Payment payment;
@@ -99,6 +118,23 @@ TEST(KsefMappingTest, PaymentTextsOfTheButtonsMapToPaymentForms) {
         if (c.form == ksef::Payment::Other) {
             EXPECT_STREQ(payment.description.data, c.text);
         }
+    }
+
+    // A term in days keeps its count and its word.
+    struct Term {
+        const char* text;
+        int days;
+        const char* unit;
+    } terms[] = {
+        {"Przelew 14 dni", 14, "dni"},           {"przelew, termin 7 dni", 7, "dni"},
+        {"Przelew: 30 DNI", 30, "dni"},          {"przelew 1 DZIEŃ", 1, "dzień"},
+        {"Przelew, termin: 03.01.2027", -1, ""}, {"Gotówka", -1, ""},
+    };
+    for (const Term& t : terms) {
+        ksef::Payment payment;
+        ksef::PaymentOf(KLString(t.text), payment);
+        EXPECT_EQ(payment.termDays, t.days) << t.text;
+        EXPECT_EQ(payment.termUnit, t.unit) << t.text;
     }
 }
 
@@ -122,6 +158,22 @@ TEST(KsefMappingTest, TextsAreCollapsedAsTokensAndCountedInCharacters) {
         {"\xc0\xaf", false, "", 0},     // overlong
         {"\xed\xa0\x80", false, "", 0}, // surrogate
         {"\xef\xbf\xbf", false, "", 0}, // U+FFFF
+        // What KSeF refuses besides: C1 controls but U+0085, and the non-characters.
+        {"a\x7fz", false, "", 0},                          // U+007F
+        {"a\xc2\x80z", false, "", 0},                      // U+0080
+        {"a\xc2\x84z", false, "", 0},                      // U+0084
+        {"a\xc2\x85z", true, "a\xc2\x85z", 3},             // U+0085, the next line, stays
+        {"a\xc2\x86z", false, "", 0},                      // U+0086
+        {"a\xc2\x9fz", false, "", 0},                      // U+009F
+        {"a\xc2\xa0z", true, "a\xc2\xa0z", 3},             // U+00A0 is a character like any other
+        {"\xef\xb7\x8f", true, "\xef\xb7\x8f", 1},         // U+FDCF
+        {"\xef\xb7\x90", false, "", 0},                    // U+FDD0
+        {"\xef\xb7\xaf", false, "", 0},                    // U+FDEF
+        {"\xef\xb7\xb0", true, "\xef\xb7\xb0", 1},         // U+FDF0
+        {"\xef\xbf\xbe", false, "", 0},                    // U+FFFE
+        {"\xf0\x9f\xbf\xbe", false, "", 0},                // U+1FFFE
+        {"\xf0\x9f\xbf\xbd", true, "\xf0\x9f\xbf\xbd", 1}, // U+1FFFD
+        {"\xf4\x8f\xbf\xbf", false, "", 0},                // U+10FFFF
     };
     for (const Case& c : cases) {
         const KLString copy(c.text.c_str());

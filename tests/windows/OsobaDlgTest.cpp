@@ -5,6 +5,7 @@
 
 #include "core/CommandCodes.h"
 #include "data/KodPocztowy.h"
+#include "data/Nip.h"
 #include "windows/OsobaDlg.h"
 
 namespace {
@@ -42,10 +43,16 @@ protected:
         return codes;
     }
 
-    static bool MarkShown(BWindow* dialog) {
-        return harness::DrawnBy(harness::FindView(dialog, "NipMark"))
-            .FindText(NipMark::kText)
-            .has_value();
+    // The mark's words as drawn; empty when there is none.
+    static bool MarkShown(BWindow* dialog, const char* words = nullptr) {
+        auto* mark = static_cast<NipMark*>(harness::FindView(dialog, "NipMark"));
+        if (words)
+            return harness::DrawnBy(mark).FindText(words).has_value();
+        for (const char* any : {nip::Mark(nip::State::Mistyped), nip::Mark(nip::State::NotNip),
+                                nip::Mark(nip::State::Impossible)})
+            if (harness::DrawnBy(mark).FindText(any).has_value())
+                return true;
+        return false;
     }
 };
 
@@ -200,37 +207,43 @@ TEST_F(OsobaDlgTest, TheCloseBoxDiscardsTheEdits) {
     EXPECT_TRUE(Codes().empty());
 }
 
-// Ten digits (blanks and dashes aside) whose check digit is wrong get the mark, also written
-// among other words and numbers as the field's label asks for; anything else (a right NIP, a
-// REGON, too few or too many digits in one run) does not. The mark follows every keystroke,
-// never changes the text and never stops "OK".
-TEST_F(OsobaDlgTest, AMistypedNipGetsAQuietMarkThatBlocksNothing) {
+// The mark shows exactly where a KSeF export of the contractor's invoice would refuse the
+// number, with the export's reason: ten digits whose check digit is wrong (also written among
+// other words and numbers, as the field's label asks for), digits that are no NIP, a NIP of
+// no tax office. A right NIP, or no digits at all (a private person), get none. The mark
+// follows every keystroke, never changes the text and never stops "OK".
+TEST_F(OsobaDlgTest, ANipTheExportWouldRefuseGetsAQuietMarkThatBlocksNothing) {
+    const char* mistyped = "błędna cyfra kontrolna NIP";
+    const char* notNip = "to nie jest numer NIP (10 cyfr)";
     struct Case {
         const char* text;
-        bool marked;
+        const char* mark; // nullptr: none
     };
     const Case cases[] = {
-        {"1234563218", false}, // 1·6+2·5+3·7+4·2+5·3+6·4+3·5+2·6+1·7 = 118 ≡ 8 (mod 11)
-        {"123-456-32-18", false},
-        {"123-45-63-218", false},
-        {"123 456 32 18", false},
-        {"1234563219", true},
-        {"123-456-32-17", true},
-        {"1234567890", true},  // the sum leaves 10: no check digit fits
-        {"7251801126", false}, // 7·6+2·5+5·7+1·2+8·3+0·4+1·5+1·6+2·7 = 138 ≡ 6
-        {"725-180-11-27", true},
-        {"PL7251801126", false},
-        {"PL7251801127", true},
-        {"NIP 725-180-11-26, REGON 123456785", false},
-        {"NIP 725-180-11-27, REGON 123456785", true},
-        {"REGON 123456785; NIP: 7251801127", true},
-        {"NIP 7251801126 / 1234563219", true}, // the second of two
-        {"725-180-11-27 123456785", false},    // nineteen digits in one run: which ten?
-        {"tel. 58-123-45-67", false},          // nine
-        {"123456785", false},                  // nine digits: a REGON
-        {"12345678512347", false},             // fourteen: a long REGON
-        {"", false},
-        {"NIP: brak", false},
+        {"1234563218", nullptr}, // 1·6+2·5+3·7+4·2+5·3+6·4+3·5+2·6+1·7 = 118 ≡ 8 (mod 11)
+        {"123-456-32-18", nullptr},
+        {"123-45-63-218", nullptr},
+        {"123 456 32 18", nullptr},
+        {"123.456.32.18", nullptr},
+        {"1234563219", mistyped},
+        {"123-456-32-17", mistyped},
+        {"1234567890", mistyped}, // the sum leaves 10: no check digit fits
+        {"7251801126", nullptr},  // 7·6+2·5+5·7+1·2+8·3+0·4+1·5+1·6+2·7 = 138 ≡ 6
+        {"725-180-11-27", mistyped},
+        {"PL7251801126", nullptr},
+        {"PL7251801127", mistyped},
+        {"NIP 725-180-11-26, REGON 123456785", nullptr},
+        {"NIP 725-180-11-27, REGON 123456785", mistyped},
+        {"REGON 123456785; NIP: 7251801127", mistyped},
+        {"NIP 7251801126 / 1234563219", mistyped}, // the second of two
+        {"000-000-00-00", "nie ma takiego numeru NIP"},
+        {"725-180-11-27 123456785", notNip}, // nineteen digits in one run: which ten?
+        {"tel. 58-123-45-67", notNip},
+        {"123456785", notNip}, // nine digits: a REGON
+        {"12345678512347", notNip},
+        {"", nullptr},
+        {"NIP: brak", nullptr},
+        {"osoba prywatna", nullptr},
     };
     Osoba* contractor = AddContractor({"Firma", "", ""});
     BWindow* dialog = Open(contractor);
@@ -238,7 +251,10 @@ TEST_F(OsobaDlgTest, AMistypedNipGetsAQuietMarkThatBlocksNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ASSERT_TRUE(Retype(Field(dialog, "ID"), c.text));
-        EXPECT_EQ(MarkShown(dialog), c.marked);
+        EXPECT_EQ(MarkShown(dialog), c.mark != nullptr);
+        if (c.mark) {
+            EXPECT_TRUE(MarkShown(dialog, c.mark));
+        }
         EXPECT_EQ(harness::Text(Field(dialog, "ID")), c.text);
     }
 
@@ -260,7 +276,7 @@ TEST_F(OsobaDlgTest, AMistypedNipGetsAQuietMarkThatBlocksNothing) {
     EXPECT_FALSE(MarkShown(dialog));
     ASSERT_TRUE(harness::TypeKeys(dialog, "1"));
     harness::WaitIdle();
-    EXPECT_FALSE(MarkShown(dialog)) << "eleven digits are no NIP";
+    EXPECT_TRUE(MarkShown(dialog, notNip)) << "eleven digits are no NIP";
     ASSERT_TRUE(harness::PressKey(dialog, harness::key::BackSpace));
     ASSERT_TRUE(harness::PressKey(dialog, harness::key::BackSpace));
     ASSERT_TRUE(harness::TypeKeys(dialog, "7"));

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+struct KsefValues;
+
+// Writes the FA(3) tree of the values, in the order of the schema, into `xml`. False only when
+// libxml2 runs out of memory; `xml` is empty then.
+bool WriteTree(const KsefValues& values, std::string& xml);

@@ -1,12 +1,14 @@
 #include "invoice/ArchiwumSearch.h"
 
 #include "invoice/Faktura.h"
+#include "invoice/Korekta.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <sched.h>
 #include <string>
 #include <system_error>
@@ -97,6 +99,27 @@ struct Hit {
     ArchiwumSearch::Found found;
 };
 
+// A correction invoice lies in the archive beside the invoices, in a file of its own kind.
+bool IsCorrection(const std::vector<unsigned char>& bytes, size_t size) {
+    return size >= 4 && bytes.size() >= 4 &&
+           ((unsigned(bytes[0]) << 24) | (unsigned(bytes[1]) << 16) | (unsigned(bytes[2]) << 8) |
+            unsigned(bytes[3])) == Korekta::Magic;
+}
+
+// Lists a correction that loads (when it holds the search text, if there is one); false when
+// it does not load, so that it is listed as a damaged file like any other.
+bool ListCorrection(const std::string& path, const KLString* search, size_t index,
+                    std::vector<Hit>& hits) {
+    auto correction = std::make_unique<Korekta>();
+    if (!correction->LoadFromFile(path.c_str()))
+        return false;
+    KLString text = search ? *search : KLString();
+    if (search && !correction->ContainsString(text))
+        return true;
+    hits.push_back({index, {correction->GetDescription(), KLString(path.c_str())}});
+    return true;
+}
+
 } // namespace
 
 int ArchiwumSearch::UsableProcessors() {
@@ -141,6 +164,11 @@ bool ArchiwumSearch::Run(const char* directory, const char* search, std::vector<
             for (size_t i = first; i < end; ++i) {
                 size_t size = 0;
                 const bool read = Faktura::ReadFileBytes(dirFd, names.At(i), bytes, size);
+                path.assign(prefix).append(names.At(i));
+                if (!read && IsCorrection(bytes, size)) {
+                    if (ListCorrection(path, search ? &text : nullptr, i, hits))
+                        continue;
+                }
                 if (search && !pattern.MayBeIn(bytes.data(), read ? size : 0))
                     continue;
                 Faktura invoice;
@@ -150,7 +178,6 @@ bool ArchiwumSearch::Run(const char* directory, const char* search, std::vector<
                 Hit hit{i, {invoice.GetDescription(), KLString()}};
                 if (!loaded)
                     hit.found.description.Add(DamagedMark);
-                path.assign(prefix).append(names.At(i));
                 hit.found.path = KLString(path.c_str());
                 hits.push_back(std::move(hit));
             }

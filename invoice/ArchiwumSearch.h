@@ -8,7 +8,9 @@
 // The search of the archive window: every file of the archive directory is read, and the
 // invoices that hold the search text are described, in the order the directory yields the
 // files. There is no index: the files are read afresh at every search, so invoices saved
-// meanwhile show up and removed ones drop out.
+// meanwhile show up and removed ones drop out. Correction invoices (Korekta) lie among them
+// in files of their own kind and are listed and searched the same way, marked "korekta do"
+// and the corrected invoice's number.
 //
 // The files are independent, so several threads share them; the result does not depend on
 // how the threads happen to run.

@@ -3,7 +3,10 @@
 #include "data/DataLoader.h"
 #include "data/DataSaver.h"
 
-KLConfig::KLConfig() : fNum(1), dTow(1), dKon(1), dKod(1), uKod(1) {}
+#include <iterator>
+
+KLConfig::KLConfig()
+    : fNum(1), dTow(1), dKon(1), dKod(1), uKod(1), kNum(1), kFmt("KOR/%05i/%04i") {}
 
 bool KLConfig::LoadFromFile() {
     return LoadFromFile(FileName);
@@ -39,17 +42,18 @@ FileState KLConfig::ReadFrom(DataLoader& loader) {
     if (loader.version != Version)
         return FileState::Damaged;
 
-    KLString* const texts[] = {&sNaz, &sAdr, &sKdP, &sMia, &sNID, &sBnk, &sKnt, &fMie};
-    constexpr unsigned textTags[] = {Tag("sNaz"), Tag("sAdr"), Tag("sKdP"), Tag("sMia"),
-                                     Tag("sNID"), Tag("sBnk"), Tag("sKnt"), Tag("fMie")};
-    int* const words[] = {&fNum, &dTow, &dKon, &dKod, &uKod};
-    constexpr unsigned wordTags[] = {Tag("fNum"), Tag("dTow"), Tag("dKon"), Tag("dKod"),
-                                     Tag("uKod")};
+    KLString* const texts[] = {&sNaz, &sAdr, &sKdP, &sMia, &sNID, &sBnk, &sKnt, &fMie, &kFmt};
+    constexpr unsigned textTags[] = {Tag("sNaz"), Tag("sAdr"), Tag("sKdP"),
+                                     Tag("sMia"), Tag("sNID"), Tag("sBnk"),
+                                     Tag("sKnt"), Tag("fMie"), Tag("kFmt")};
+    int* const words[] = {&fNum, &dTow, &dKon, &dKod, &uKod, &kNum};
+    constexpr unsigned wordTags[] = {Tag("fNum"), Tag("dTow"), Tag("dKon"),
+                                     Tag("dKod"), Tag("uKod"), Tag("kNum")};
 
     while (loader.position < loader.length) {
         const unsigned tag = loader.GetDword();
         bool known = false;
-        for (int i = 0; i < 8 && !known; ++i) {
+        for (size_t i = 0; i < std::size(textTags) && !known; ++i) {
             if (tag == textTags[i]) {
                 KLString text = loader.GetString();
                 if (loader.pastEnd)
@@ -58,7 +62,7 @@ FileState KLConfig::ReadFrom(DataLoader& loader) {
                 known = true;
             }
         }
-        for (int i = 0; i < 5 && !known; ++i) {
+        for (size_t i = 0; i < std::size(wordTags) && !known; ++i) {
             if (tag == wordTags[i]) {
                 const int value = int(loader.GetDword());
                 if (loader.pastEnd)
@@ -98,4 +102,11 @@ void KLConfig::SaveTo(DataSaver& saver) const {
     saver.AddDword(unsigned(dKod));
     saver.AddDword(Tag("uKod"));
     saver.AddDword(unsigned(uKod));
+    const KLConfig defaults;
+    if (kNum != defaults.kNum) {
+        saver.AddDword(Tag("kNum"));
+        saver.AddDword(unsigned(kNum));
+    }
+    if (!(kFmt == defaults.kFmt))
+        saver.AddString(Tag("kFmt"), kFmt);
 }

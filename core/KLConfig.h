@@ -42,6 +42,11 @@ public:
     int dKon;      // saving an invoice adds its buyer to the contractor store
     int dKod;      // saving an invoice records the postal codes and towns
     int uKod;      // a typed postal code fills in its town
+    // The correction invoices' own number series: the next number and the format it is
+    // written by (numer_korekty). Written to the file only when they are not the defaults,
+    // so a configuration that never issued a correction keeps its bytes.
+    int kNum;      // next correction number
+    KLString kFmt; // "KOR/%05i/%04i"
 
     static constexpr const char* FileName = ".kalmeno/config.dat";
 

@@ -191,3 +191,31 @@ TEST(KLConfig, CutBodyNeverZeroesMembers) {
 }
 
 } // namespace
+
+namespace {
+
+// The correction number series is written only once it differs from the defaults, after the
+// 18 items of old, and loads back; a file of old has the defaults.
+TEST(KLConfig, CorrectionSeriesIsAddedAfterTheOldItemsOnlyWhenUsed) {
+    TempDir dir;
+    const std::string path = dir.File("config.dat");
+    KLConfig c;
+    ASSERT_TRUE(c.SaveToFile(path.c_str()));
+    EXPECT_EQ(ReadBytes(path), DataFile("conf", 1, DefaultBody()));
+    c.kNum = 12;
+    c.kFmt = KLString("K/%i/%i");
+    ASSERT_TRUE(c.SaveToFile(path.c_str()));
+    EXPECT_EQ(ReadBytes(path),
+              DataFile("conf", 1, DefaultBody() + "kNum" + Word(12) + Item("kFmt", "K/%i/%i")));
+    KLConfig back;
+    ASSERT_TRUE(back.LoadFromFile(path.c_str()));
+    EXPECT_EQ(back.kNum, 12);
+    EXPECT_STREQ(back.kFmt.data, "K/%i/%i");
+    WriteBytes(path, DataFile("conf", 1, DefaultBody()));
+    KLConfig old;
+    ASSERT_TRUE(old.LoadFromFile(path.c_str()));
+    EXPECT_EQ(old.kNum, 1);
+    EXPECT_STREQ(old.kFmt.data, "KOR/%05i/%04i");
+}
+
+} // namespace

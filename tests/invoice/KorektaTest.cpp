@@ -333,3 +333,32 @@ TEST(KorektaTest, ArchiveListsCorrectionsBesideInvoicesAndFindsThemByTheirTexts)
 }
 
 } // namespace
+
+#include "invoice/NumerKorekty.h"
+
+namespace {
+
+TEST(KorektaTest, NumberFormatIsReadByItselfNeverByPrintf) {
+    const struct {
+        const char* format;
+        bool usable;
+        const char* number; // of 7 in 2026
+    } cases[] = {
+        {"KOR/%05i/%04i", true, "KOR/00007/2026"},
+        {"K%d-%d", true, "K7-2026"},
+        {"%i/%02d 100%%", true, "7/2026 100%"},
+        {"KOR/%05i", false, "KOR/00007/2026"},    // one field: the default is used
+        {"%i/%i/%i", false, "KOR/00007/2026"},    // three fields
+        {"%s/%i", false, "KOR/00007/2026"},       // a text field would read any memory
+        {"%n%i%i", false, "KOR/00007/2026"},      // and %n would write it
+        {"%999i/%i", false, "KOR/00007/2026"},    // a width beyond two digits
+        {"KOR %i/%i %", false, "KOR/00007/2026"}, // a lone % at the end
+        {"", false, "KOR/00007/2026"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(numer_korekty::FormatPoprawny(KLString(c.format)), c.usable) << c.format;
+        EXPECT_STREQ(numer_korekty::Numer(KLString(c.format), 7, 2026).data, c.number) << c.format;
+    }
+}
+
+} // namespace

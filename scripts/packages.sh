@@ -7,6 +7,7 @@ KALMENO_BUILD_PACKAGES=(
     fonts-dejavu-core
     libxml2-dev
     libcairo2-dev libpango1.0-dev libcups2-dev fonts-dejavu-extra
+    libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
 )
 KALMENO_TEST_PACKAGES=(
     libgtest-dev googletest libbenchmark-dev clang-format
@@ -15,6 +16,7 @@ KALMENO_TEST_PACKAGES=(
     cups cups-client poppler-utils
     imagemagick
     util-linux
+    openssl xmlsec1
 )
 
 # Installs the named packages that are not installed yet; installs nothing otherwise.

@@ -34,8 +34,8 @@ KLString Text(const std::string& text) {
 } // namespace
 
 std::string KsefStan::PathFor(const std::string& dataDir, const char* number) {
+    // Named as the archive names the invoice's file.
     KLString name(number);
-    name.Trim();
     name.MakeFileName();
     return dataDir + "/ksef/fvat_" + std::string(name.data) + ".ksef";
 }

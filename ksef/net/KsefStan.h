@@ -31,7 +31,7 @@ public:
     static constexpr unsigned Version = 1;
 
     // ".kalmeno/ksef/" + the archive file's name with ".ksef" for ".fvt", under `dataDir`
-    // (".kalmeno"), for the invoice numbered `number`.
+    // (".kalmeno"), for the invoice numbered `number` (as it stands, as the archive names it).
     static std::string PathFor(const std::string& dataDir, const char* number);
 
     // Missing for no file; Damaged for a cut or altered one (the document no longer matching

@@ -192,7 +192,7 @@ std::vector<KsefWynik> KsefWysylka::Send(const std::vector<std::string>& files) 
             continue;
         }
         item.result.invoiceNumber = Trimmed(faktura.number);
-        item.path = StatePath(item.result.invoiceNumber.c_str());
+        item.path = StatePath(faktura.number.data);
         if (item.stan.Load(item.path) == FileState::Damaged) {
             item.result.damagedCopy = DataFolder::KeepDamagedCopy(item.path);
             item.stan = KsefStan();

@@ -28,7 +28,7 @@ KsefStan Accepted() {
 
 TEST(KsefStan, KeepsEverythingThroughTheFile) {
     TempDir dir;
-    const std::string path = KsefStan::PathFor(dir.path.string(), " 00007/2026 ");
+    const std::string path = KsefStan::PathFor(dir.path.string(), "00007/2026");
     EXPECT_EQ(path, dir.path.string() + "/ksef/fvat_00007_2026.ksef");
     const KsefStan stan = Accepted();
     int error = 0;

@@ -13,7 +13,7 @@ void BM_FakturaCalculate(benchmark::State& state) {
     FillBenchInvoice(f, 12, int(state.range(0)));
     for (auto _ : state) {
         f.Calculate(true);
-        benchmark::DoNotOptimize(f.totals.gross.value);
+        benchmark::DoNotOptimize(f.totals.gross.Hundredths());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

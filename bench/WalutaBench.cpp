@@ -9,7 +9,7 @@ void BM_WalutaParse(benchmark::State& state) {
                               KLString("22"),    KLString("zw"),        KLString("21474836,47")};
     for (auto _ : state)
         for (const KLString& text : texts)
-            benchmark::DoNotOptimize(Waluta(text).value);
+            benchmark::DoNotOptimize(Waluta(text).Hundredths());
     state.SetItemsProcessed(state.iterations() * 6);
 }
 BENCHMARK(BM_WalutaParse);
@@ -21,7 +21,7 @@ void BM_WalutaOperators(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(a);
         const Waluta r = (a * b / hundred + a - b) / hundred;
-        benchmark::DoNotOptimize(r.value);
+        benchmark::DoNotOptimize(r.Hundredths());
     }
     state.SetItemsProcessed(state.iterations() * 5);
 }
@@ -32,7 +32,7 @@ void BM_WalutaRoundHalf(benchmark::State& state) {
     double value = 2.675;
     for (auto _ : state) {
         benchmark::DoNotOptimize(value);
-        benchmark::DoNotOptimize(Waluta(value).value);
+        benchmark::DoNotOptimize(Waluta(value).Hundredths());
     }
 }
 BENCHMARK(BM_WalutaRoundHalf);

@@ -2,6 +2,7 @@
 
 #include "core/CommandCodes.h"
 #include "invoice/Sprzedaz.h"
+#include "invoice/StawkaGrupa.h"
 #include "platform/BButton.h"
 #include "platform/BMessage.h"
 #include "platform/BTextControl.h"
@@ -45,6 +46,8 @@ constexpr Heading kHeadings[] = {
 
 // No figure has this many hundredths, so the first figure is always shown.
 constexpr long long kNothingShown = std::numeric_limits<long long>::min();
+// Nor this many: a figure refused as beyond the range, shown as 0 and marked.
+constexpr long long kRefusedShown = kNothingShown + 1;
 
 } // namespace
 
@@ -65,6 +68,10 @@ TowarRecordView::TowarRecordView(float top, const char* name, Sprzedaz* saleLine
     wartoscBrutto = Field(BRect(550, 2, 610, 22), "WartoscBrutto", "", false);
     for (BTextControl* display : {lp, cenaNettoZRabatem, wartoscNetto, vat, wartoscBrutto})
         display->SetEnabled(false);
+    // Figures stand at the right edge of their columns, so that digits of one place line up.
+    for (BTextControl* figure :
+         {ilosc, cenaNetto, rabat, cenaNettoZRabatem, wartoscNetto, stawkaVat, vat, wartoscBrutto})
+        figure->SetAlignment(B_ALIGN_LEFT, B_ALIGN_RIGHT);
     for (BTextControl* field : {lp, nazwa, ilosc, jednostka, cenaNetto, rabat, cenaNettoZRabatem,
                                 wartoscNetto, stawkaVat, vat, wartoscBrutto})
         AddChild(field);
@@ -113,17 +120,37 @@ void TowarRecordView::PutAllDataToControls() {
     rabat->SetText(line->discount.ToString(true).data);
     cenaNetto->SetText(line->price.ToString(false).data);
     stawkaVat->SetText(line->vatRateText.data);
+    // A figure of a loaded invoice that was beyond the range counts as 0: the mark says so.
+    ilosc->SetMarked(line->quantity.BeyondRange());
+    rabat->SetMarked(line->discount.BeyondRange());
+    cenaNetto->SetMarked(line->price.BeyondRange());
+    stawkaVat->SetMarked(Waluta(line->vatRateText).BeyondRange());
     nazwa->SetText(line->name.data);
     jednostka->SetText(line->unit.data);
     fieldsRead = false;
 }
 
 void TowarRecordView::ShowFigure(BTextControl* field, long long& shown, const Waluta& figure) {
-    const long long hundredths = figure.Hundredths();
+    const long long hundredths = figure.BeyondRange() ? kRefusedShown : figure.Hundredths();
     if (hundredths == shown)
         return;
     shown = hundredths;
     field->SetText(figure.ToString(false).data);
+    field->SetMarked(figure.BeyondRange());
+}
+
+void TowarRecordView::ReadAmount(BTextControl* field, Waluta& amount, bool wholeWithoutHundredths) {
+    const Waluta::Reading reading = Waluta::Read(KLString(field->Text()), amount);
+    const bool wrong =
+        reading == Waluta::Reading::NoNumber || reading == Waluta::Reading::BeyondRange;
+    field->SetMarked(wrong);
+    // A wrong text stays as typed, for the user to put right; a number is shown as it
+    // counts. A field typed into again since its commit is left to the user.
+    if (reading == Waluta::Reading::Number && !field->CommitPending()) {
+        const KLString shown = amount.ToString(wholeWithoutHundredths);
+        if (!(shown == KLString(field->Text())))
+            field->SetText(shown.data);
+    }
 }
 
 void TowarRecordView::DataToControls() {
@@ -137,11 +164,16 @@ void TowarRecordView::ControlsToData() {
     if (fieldsRead)
         return;
     fieldsRead = true;
-    line->quantity = Waluta(KLString(ilosc->Text()));
-    line->discount = Waluta(KLString(rabat->Text()));
-    line->price = Waluta(KLString(cenaNetto->Text()));
-    line->vatRateText = Trimmed(stawkaVat->Text());
+    ReadAmount(ilosc, line->quantity, true);
+    ReadAmount(rabat, line->discount, true);
+    ReadAmount(cenaNetto, line->price, false);
+    // A rate is a group's name as much as a number: "zw" and "np" are rates, so only a rate
+    // beyond the range is marked here; it is kept as its group writes it ("23%" is "23").
+    line->vatRateText = StawkaGrupa(Trimmed(stawkaVat->Text()));
     line->vatRate = Waluta(line->vatRateText);
+    stawkaVat->SetMarked(line->vatRate.BeyondRange());
+    if (!stawkaVat->CommitPending() && !(line->vatRateText == KLString(stawkaVat->Text())))
+        stawkaVat->SetText(line->vatRateText.data);
     line->name = Trimmed(nazwa->Text());
     line->unit = Trimmed(jednostka->Text());
 }

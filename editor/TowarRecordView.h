@@ -26,7 +26,10 @@ public:
     void PutAllDataToControls();
     // The line's computed figures into the display-only fields.
     void DataToControls();
-    // The editable fields into the line.
+    // The editable fields into the line. A numeric field that holds no number, or one beyond
+    // the range, is marked and counts as 0; one that holds a number shows it as the line
+    // keeps it ("0,333" becomes "0,33", "1.234,5" becomes "1234,50"), unless it is being
+    // typed into again.
     void ControlsToData();
     void Lock(bool lock);
 
@@ -55,6 +58,8 @@ private:
     // still hold what the line got from them. A display-only field is never typed into, so
     // a figure that stayed the same is not written again.
     void ShowFigure(BTextControl* field, long long& shown, const Waluta& figure);
+    // Reads one numeric field into `amount` and shows what was read.
+    void ReadAmount(BTextControl* field, Waluta& amount, bool wholeWithoutHundredths);
     bool fieldsRead;
     long long shownNetValue, shownNetUnitPrice, shownVat, shownGross;
 };

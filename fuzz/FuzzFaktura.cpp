@@ -20,9 +20,9 @@ bool Compact(const Faktura& f) {
 }
 
 bool SameLine(const Sprzedaz& a, const Sprzedaz& b) {
-    return a.name == b.name && a.price.value == b.price.value && a.unit == b.unit &&
-           a.vatRateText == b.vatRateText && a.quantity.value == b.quantity.value &&
-           a.discount.value == b.discount.value;
+    return a.name == b.name && a.price.Hundredths() == b.price.Hundredths() && a.unit == b.unit &&
+           a.vatRateText == b.vatRateText && a.quantity.Hundredths() == b.quantity.Hundredths() &&
+           a.discount.Hundredths() == b.discount.Hundredths();
 }
 
 } // namespace

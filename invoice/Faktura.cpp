@@ -1,5 +1,7 @@
 #include "invoice/Faktura.h"
 
+#include "invoice/StawkaGrupa.h"
+
 #include <cstdint>
 #include <string>
 
@@ -42,7 +44,7 @@ void Faktura::Calculate(bool withVatSums) {
         sum.net = line->netValue;
         sum.vatAmount = line->vatAmount;
         sum.gross = line->grossValue;
-        sum.rate = line->vatRateText;
+        sum.rate = StawkaGrupa(line->vatRateText);
         if (withVatSums)
             AddVatSum(sum);
         totals += sum;

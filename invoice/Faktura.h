@@ -28,7 +28,8 @@ public:
     // sums are plain sums of the rounded line figures.
     void Calculate(bool withVatSums);
     // Adds one line's figures to the sum of its rate text, opening the rate's sum at its first
-    // appearance. Rate texts are compared byte for byte: "22", "22%" and " 22" are three.
+    // appearance. Rate texts are compared byte for byte; Calculate gives each line's rate as
+    // StawkaGrupa writes it, so "23", "23%" and " 23 " are one group there.
     void AddVatSum(const Suma& sum);
     void ZeroVatSums();
 

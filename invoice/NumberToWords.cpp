@@ -35,8 +35,21 @@ struct GroupWords {
     const char* many; // everything else
 };
 
-const GroupWords Thousand = {"tysiąc ", "tysiące ", "tysięcy "};
-const GroupWords Million = {"milion ", "miliony ", "milionów "};
+// The long scale Polish uses: a miliard is a thousand millions, a bilion a million millions.
+// With trylion every whole number of 64 bits has its words.
+struct Scale {
+    unsigned long long size;
+    GroupWords words;
+};
+
+const Scale Scales[] = {
+    {1000000000000000000ull, {"trylion ", "tryliony ", "trylionów "}},
+    {1000000000000000ull, {"biliard ", "biliardy ", "biliardów "}},
+    {1000000000000ull, {"bilion ", "biliony ", "bilionów "}},
+    {1000000000ull, {"miliard ", "miliardy ", "miliardów "}},
+    {1000000ull, {"milion ", "miliony ", "milionów "}},
+    {1000ull, {"tysiąc ", "tysiące ", "tysięcy "}},
+};
 
 // "count" groups followed by the rest, with the plural form the Polish counting rules give.
 KLString Group(unsigned long long n, unsigned long long size, const GroupWords& words) {
@@ -73,10 +86,9 @@ KLString NumberToWords::ToWords(long long n) {
 KLString NumberToWords::_towords(unsigned long long n) {
     if (n < 10)
         return KLString(Units[n]);
-    if (n >= 1000000)
-        return Group(n, 1000000, Million);
-    if (n >= 1000)
-        return Group(n, 1000, Thousand);
+    for (const Scale& scale : Scales)
+        if (n >= scale.size)
+            return Group(n, scale.size, scale.words);
 
     KLString text(Hundreds[n / 100]);
     const unsigned long long r = n % 100;

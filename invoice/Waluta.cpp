@@ -9,14 +9,31 @@
 namespace {
 
 constexpr long long Max = Waluta::MaxHundredths;
+// A thousand lines at the top of the range are 10^16 hundredths; 10^18 still leaves room
+// below the 64-bit limit for the sum of two amounts.
+constexpr long long Limit = Waluta::LimitHundredths;
 
-long long Clamp(long long hundredths) {
-    return hundredths > Max ? Max : (hundredths < -Max ? -Max : hundredths);
+// Products of two figures need more than 64 bits before they are divided back to hundredths.
+__extension__ using Wide = __int128;
+
+Wide Magnitude(Wide n) {
+    return n < 0 ? -n : n;
 }
 
-// Hundredths of a non-negative amount that lies within a millionth of a grosz of a half:
-// the decision is taken on the shortest decimal text that reads back as this double, which
-// is the amount as it was meant (2.675, not 2.67499999999999982236431605997495353221893310546875).
+// num / den rounded half away from zero; den is not 0.
+Wide DivideRounded(Wide num, Wide den) {
+    const bool negative = (num < 0) != (den < 0);
+    const Wide a = Magnitude(num);
+    const Wide b = Magnitude(den);
+    Wide q = a / b;
+    if ((a % b) * 2 >= b)
+        ++q;
+    return negative ? -q : q;
+}
+
+// Hundredths of a non-negative amount that lies close to a half: the decision is taken on the
+// shortest decimal text that reads back as this double, which is the amount as it was meant
+// (2.675, not 2.67499999999999982236431605997495353221893310546875).
 long long DecimalHundredths(double magnitude) {
     char text[512];
     const auto result =
@@ -37,85 +54,103 @@ long long DecimalHundredths(double magnitude) {
     return whole * 100 + digits[0] * 10 + digits[1] + (digits[2] >= 5 ? 1 : 0);
 }
 
-// The amount as whole hundredths, half away from zero, held within the range.
-long long HundredthsOf(double amount) {
-    if (std::isnan(amount))
-        return 0;
-    const double magnitude = std::fabs(amount);
-    long long n;
-    if (magnitude >= double(Max) / 100.0 + 1.0) {
-        n = Max;
-    } else {
-        const double scaled = magnitude * 100.0;
-        const double floor = std::floor(scaled);
-        const double fraction = scaled - floor;
-        // Away from a half the binary value decides safely; the product's error is far below
-        // this margin over the whole range.
-        if (std::fabs(fraction - 0.5) > 1e-6)
-            n = static_cast<long long>(floor) + (fraction > 0.5 ? 1 : 0);
-        else
-            n = DecimalHundredths(magnitude);
-        n = Clamp(n);
+// Bytes of a blank that may group thousands at p: a blank, a no-break blank (U+00A0) or a
+// narrow no-break blank (U+202F), as word processors and bank statements write them.
+int GroupingBlank(const char* p, const char* end) {
+    const auto byte = [&](int i) { return p + i < end ? static_cast<unsigned char>(p[i]) : 0; };
+    if (byte(0) == ' ')
+        return 1;
+    if (byte(0) == 0xC2 && byte(1) == 0xA0)
+        return 2;
+    if (byte(0) == 0xE2 && byte(1) == 0x80 && byte(2) == 0xAF)
+        return 3;
+    return 0;
+}
+
+// The decimal separator of the number that starts at p: "," when the number holds one,
+// else "." when it holds exactly one ("12.5"); several dots and no comma only group
+// thousands ("1.234.567"). A lone dot is taken for a decimal point because that is how
+// a figure copied from elsewhere most often comes ("2.675"); a grouped amount has a comma.
+char DecimalSeparator(const char* p, const char* end) {
+    int dots = 0;
+    while (p < end) {
+        if (*p == ',')
+            return ',';
+        if (*p == '.') {
+            ++dots;
+            ++p;
+        } else if ((*p >= '0' && *p <= '9')) {
+            ++p;
+        } else if (const int blank = GroupingBlank(p, end)) {
+            p += blank;
+        } else {
+            break;
+        }
     }
-    return amount < 0 ? -n : n;
-}
-
-// num / den rounded half away from zero; den is not 0.
-long long DivideRounded(long long num, long long den) {
-    const bool negative = (num < 0) != (den < 0);
-    const unsigned long long a = num < 0 ? 0ull - static_cast<unsigned long long>(num)
-                                         : static_cast<unsigned long long>(num);
-    const unsigned long long b = den < 0 ? 0ull - static_cast<unsigned long long>(den)
-                                         : static_cast<unsigned long long>(den);
-    unsigned long long q = a / b;
-    if ((a % b) * 2 >= b)
-        ++q;
-    const long long magnitude = static_cast<long long>(q);
-    return negative ? -magnitude : magnitude;
-}
-
-// The hundredths as text forms read them: |value| + 0.001 absorbs the representation error
-// of sums made with +=, so 0.9999999999999999 counts as 100 hundredths. Held to 64 bits, so
-// an invoice total beyond the range of one amount still prints whole.
-long long TextHundredths(double value) {
-    if (std::isnan(value))
-        return 0;
-    const double scaled = (std::fabs(value) + 0.001) * 100.0;
-    if (scaled >= 1e17)
-        return 100000000000000000ll;
-    return static_cast<long long>(scaled);
+    return dots == 1 ? '.' : ',';
 }
 
 } // namespace
 
-Waluta::Waluta(int zlote, int grosze) : value(zlote + grosze / 100.0) {}
+Waluta::Waluta(int zlote, int grosze) : fHundredths(zlote * 100ll + grosze) {}
 
-Waluta::Waluta(double amount) : value(amount) {
-    Round();
+Waluta::Waluta(double amount) {
+    if (std::isnan(amount))
+        return;
+    const double magnitude = std::fabs(amount);
+    if (magnitude * 100.0 >= double(Max) + 0.5) {
+        *this = Refused();
+        return;
+    }
+    const double scaled = magnitude * 100.0;
+    const double floor = std::floor(scaled);
+    const double fraction = scaled - floor;
+    long long n;
+    // Away from a half the binary value decides safely: below 2^30 hundredths the product's
+    // error is far below this margin. Larger amounts are decided on their decimal text.
+    if (scaled < 1073741824.0 && std::fabs(fraction - 0.5) > 1e-6)
+        n = static_cast<long long>(floor) + (fraction > 0.5 ? 1 : 0);
+    else
+        n = DecimalHundredths(magnitude);
+    *this = FromHundredths(amount < 0 ? -n : n);
 }
 
-Waluta::Waluta(KLString text) : value(0) {
+Waluta::Waluta(KLString text) {
+    Read(text, *this);
+}
+
+Waluta::Reading Waluta::Read(const KLString& source, Waluta& amount) {
+    amount = Waluta();
+    KLString text(source);
     text.Trim();
-    if (text.length == 0)
-        return;
-    int i = 0;
+    const char* p = text.data;
+    const char* end = text.data + text.length;
+    while (const int blank = GroupingBlank(p, end))
+        p += blank;
+    if (p == end)
+        return Reading::Empty;
     bool negative = false;
-    if (text.data[0] == '-' || text.data[0] == '+') {
-        negative = text.data[0] == '-';
-        i = 1;
+    if (*p == '-' || *p == '+') {
+        negative = *p == '-';
+        ++p;
     }
+    while (const int blank = GroupingBlank(p, end))
+        p += blank;
+    const char separator = DecimalSeparator(p, end);
     // Digits are taken exactly: whole złoty, two digits of grosze, and the third digit only
     // for the rounding. Once the whole part is beyond the range it stops growing.
     long long whole = 0;
     int grosze = 0;
     int fractionDigits = 0;
     int roundingDigit = 0;
-    bool separator = false;
-    for (; i < text.length; ++i) {
-        const char c = text.data[i];
+    bool digits = false;
+    bool fraction = false;
+    while (p < end) {
+        const char c = *p;
         if (c >= '0' && c <= '9') {
+            digits = true;
             const int digit = c - '0';
-            if (!separator) {
+            if (!fraction) {
                 if (whole <= Max)
                     whole = whole * 10 + digit;
             } else if (fractionDigits < 2) {
@@ -125,43 +160,60 @@ Waluta::Waluta(KLString text) : value(0) {
                 roundingDigit = digit;
                 ++fractionDigits;
             }
-        } else if (c == ',' || c == '.') {
-            if (separator)
-                break;
-            separator = true;
-        } else if (c != ' ') {
+            ++p;
+        } else if (c == separator && !fraction) {
+            fraction = true;
+            ++p;
+        } else if (fraction) {
+            break;
+        } else if (c == '.') {
+            ++p;
+        } else if (const int blank = GroupingBlank(p, end)) {
+            p += blank;
+        } else {
             break;
         }
     }
+    if (!digits)
+        return Reading::NoNumber;
     if (fractionDigits == 1)
         grosze *= 10;
-    long long n = Clamp(whole * 100 + grosze + (roundingDigit >= 5 ? 1 : 0));
-    *this = FromHundredths(negative ? -n : n);
+    const long long n = whole * 100 + grosze + (roundingDigit >= 5 ? 1 : 0);
+    if (n > Max) {
+        amount = Refused();
+        return Reading::BeyondRange;
+    }
+    amount.fHundredths = negative ? -n : n;
+    return Reading::Number;
 }
 
-void Waluta::Round() {
-    value = FromHundredths(HundredthsOf(value)).value;
-}
-
-long long Waluta::Hundredths() const {
-    return HundredthsOf(value);
+Waluta Waluta::Refused() {
+    Waluta result;
+    result.fBeyondRange = true;
+    return result;
 }
 
 Waluta Waluta::FromHundredths(long long hundredths) {
+    if (hundredths > Limit || hundredths < -Limit)
+        return Refused();
     Waluta result;
-    hundredths = Clamp(hundredths);
-    // Zero is always +0, so "-" alone does not print as a negative amount.
-    result.value = hundredths == 0 ? 0.0 : double(hundredths) / 100.0;
+    result.fHundredths = hundredths;
     return result;
+}
+
+Waluta Waluta::InRange() const {
+    return fHundredths > Max || fHundredths < -Max ? Refused() : *this;
 }
 
 KLString Waluta::ToString(bool wholeWithoutHundredths) const {
     // Written by hand: the browser formats the price of every goods entry it lists, and
     // printf's reading of its format costs more than the digits.
-    const long long n = TextHundredths(value);
+    const unsigned long long n = fHundredths < 0
+                                     ? 0ull - static_cast<unsigned long long>(fHundredths)
+                                     : static_cast<unsigned long long>(fHundredths);
     char text[64];
     char* at = text;
-    if (value < 0 && n > 0)
+    if (fHundredths < 0)
         *at++ = '-';
     at = std::to_chars(at, text + sizeof text - 4, n / 100).ptr;
     if (!wholeWithoutHundredths || n % 100 != 0) {
@@ -174,41 +226,60 @@ KLString Waluta::ToString(bool wholeWithoutHundredths) const {
 }
 
 KLString Waluta::ToText() const {
-    const long long n = TextHundredths(value);
+    const unsigned long long n = fHundredths < 0
+                                     ? 0ull - static_cast<unsigned long long>(fHundredths)
+                                     : static_cast<unsigned long long>(fHundredths);
     KLString text;
-    if (value < 0 && n > 0)
+    if (fHundredths < 0)
         text.Add("minus ");
-    const KLString words = NumberToWords::ToWords(n / 100);
+    const KLString words = NumberToWords::ToWords(static_cast<long long>(n / 100));
     text.Add(words.data);
     char grosze[32];
-    std::snprintf(grosze, sizeof grosze, "zł. %02lld gr.", n % 100);
+    std::snprintf(grosze, sizeof grosze, "zł. %02d gr.", int(n % 100));
     text.Add(grosze);
     return text;
 }
 
+// A refused part counts as 0 and marks the sum; a sum beyond what the type holds is refused
+// as a whole rather than wrapped.
 Waluta& Waluta::operator+=(const Waluta& other) {
-    value += other.value;
+    const bool refused = fBeyondRange || other.fBeyondRange;
+    *this = FromHundredths(fHundredths + other.fHundredths);
+    fBeyondRange = fBeyondRange || refused;
     return *this;
 }
 
 Waluta Waluta::operator+(const Waluta& other) const {
-    return FromHundredths(Hundredths() + other.Hundredths());
+    if (fBeyondRange || other.fBeyondRange)
+        return Refused();
+    const Wide sum = Wide(fHundredths) + other.fHundredths;
+    return Magnitude(sum) > Limit ? Refused() : FromHundredths(static_cast<long long>(sum));
 }
 
 Waluta Waluta::operator-(const Waluta& other) const {
-    return FromHundredths(Hundredths() - other.Hundredths());
+    if (fBeyondRange || other.fBeyondRange)
+        return Refused();
+    const Wide difference = Wide(fHundredths) - other.fHundredths;
+    return Magnitude(difference) > Limit ? Refused()
+                                         : FromHundredths(static_cast<long long>(difference));
 }
 
-// Hundredths times hundredths are ten-thousandths: at most 2^62, so 64 bits hold them.
+// Hundredths times hundredths are ten-thousandths, divided back to hundredths and rounded.
 Waluta Waluta::operator*(const Waluta& other) const {
-    return FromHundredths(DivideRounded(Hundredths() * other.Hundredths(), 100));
+    if (fBeyondRange || other.fBeyondRange)
+        return Refused();
+    const Wide product = DivideRounded(Wide(fHundredths) * other.fHundredths, 100);
+    return Magnitude(product) > Limit ? Refused() : FromHundredths(static_cast<long long>(product));
 }
 
 Waluta Waluta::operator/(const Waluta& other) const {
-    const long long divisor = other.Hundredths();
-    if (divisor == 0)
+    if (fBeyondRange || other.fBeyondRange)
+        return Refused();
+    if (other.fHundredths == 0)
         return Waluta();
-    return FromHundredths(DivideRounded(Hundredths() * 100, divisor));
+    const Wide quotient = DivideRounded(Wide(fHundredths) * 100, other.fHundredths);
+    return Magnitude(quotient) > Limit ? Refused()
+                                       : FromHundredths(static_cast<long long>(quotient));
 }
 
 KLString NettoToBrutto(const KLString& netto, const KLString& stawka) {
@@ -216,7 +287,7 @@ KLString NettoToBrutto(const KLString& netto, const KLString& stawka) {
     const Waluta rate(stawka);
     const Waluta product = net * rate;
     const Waluta vat = product / Waluta(100);
-    const Waluta gross = vat + net;
+    const Waluta gross = (vat + net).InRange();
     return gross.ToString(false);
 }
 
@@ -224,8 +295,8 @@ KLString BruttoToNetto(const KLString& brutto, const KLString& stawka) {
     const Waluta gross(brutto);
     const Waluta rate(stawka);
     const Waluta divisor = Waluta(100) + rate;
-    if (divisor.value > -0.0001 && divisor.value < 0.0001)
+    if (divisor.Hundredths() == 0 && !divisor.BeyondRange())
         return brutto;
     const Waluta scaled = Waluta(100) * gross;
-    return (scaled / divisor).ToString(false);
+    return (scaled / divisor).InRange().ToString(false);
 }

@@ -23,7 +23,36 @@ class TextEntry : public Fl_Input {
 public:
     explicit TextEntry(BTextControl* owner) : Fl_Input(0, 0, 1, 1), fOwner(owner) {}
 
+    // Shows the beginning of the text: FLTK leaves the cursor, and with it the view, at the
+    // end of a text that was set or typed. The cursor the user left is forgotten: the text
+    // is new.
+    void ShowBeginning() {
+        fKept = false;
+        if (Fl::focus() != this)
+            position(0);
+    }
+
+    void draw() override {
+        const Fl_Boxtype b = box();
+        const int x0 = x() + Fl::box_dx(b);
+        const int y0 = y() + Fl::box_dy(b);
+        const int w0 = w() - Fl::box_dw(b);
+        const int h0 = h() - Fl::box_dh(b);
+        const bool aligned =
+            fTextAlignment != B_ALIGN_LEFT && Fl::focus() != this && DrawAligned(b, x0, y0, w0, h0);
+        if (!aligned)
+            Fl_Input::draw();
+        if (fMarked) {
+            // Inside the box's own edge, two pixels wide: plain to see, covering no letter.
+            fl_color(fl_rgb_color(170, 20, 20));
+            fl_rect(x() + 1, y() + 1, w() - 2, h() - 2);
+            fl_rect(x() + 2, y() + 2, w() - 4, h() - 4);
+        }
+    }
+
     int handle(int event) override {
+        if (event == FL_FOCUS)
+            HandleFocus();
         if (event == FL_KEYBOARD &&
             (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
             fOwner->Commit();
@@ -35,12 +64,55 @@ public:
         // more than the keystroke itself.
         if (event == FL_KEYUP && Fl::focus() == this)
             return 1;
-        if (event == FL_UNFOCUS)
+        if (event == FL_UNFOCUS) {
             fOwner->Commit();
+            // The beginning is shown while the field waits; the cursor comes back with the
+            // focus, so typing goes on where it stopped.
+            fKeptPosition = position();
+            fKeptMark = mark();
+            fKept = true;
+            position(0);
+            redraw();
+        }
+        if (event == FL_FOCUS && fTextAlignment != B_ALIGN_LEFT)
+            redraw();
         return used;
     }
 
+    void HandleFocus() {
+        if (fKept && fKeptPosition <= size() && fKeptMark <= size())
+            position(fKeptPosition, fKeptMark);
+        fKept = false;
+    }
+
     BTextControl* fOwner;
+    alignment fTextAlignment = B_ALIGN_LEFT;
+    bool fMarked = false;
+    bool fKept = false;
+    int fKeptPosition = 0;
+    int fKeptMark = 0;
+
+private:
+    // The text at the right edge (or centred) when it fits; false when it does not, so that
+    // the usual drawing shows its beginning.
+    bool DrawAligned(Fl_Boxtype b, int x0, int y0, int w0, int h0) {
+        fl_font(textfont(), textsize());
+        const char* text = value();
+        const int length = size();
+        const int margin = 3;
+        const double width = fl_width(text, length);
+        if (width > double(w0 - 2 * margin))
+            return false;
+        draw_box(b, color());
+        fl_push_clip(x0, y0, w0, h0);
+        fl_color(active_r() ? textcolor() : fl_inactive(textcolor()));
+        const int left = fTextAlignment == B_ALIGN_RIGHT ? x0 + w0 - margin - int(std::ceil(width))
+                                                         : x0 + (w0 - int(std::ceil(width))) / 2;
+        const int baseline = y0 + (h0 - fl_height()) / 2 + fl_height() - fl_descent();
+        fl_draw(text, length, left, baseline);
+        fl_pop_clip();
+        return true;
+    }
 };
 
 void Changed(Fl_Widget* widget, void*) {
@@ -63,6 +135,7 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label, con
     entry->callback(Changed);
     entry->when(FL_WHEN_CHANGED);
     entry->value(text ? text : "");
+    entry->ShowBeginning();
     Group()->add(entry);
     LayoutNative(Group()->x(), Group()->y(), Group()->w(), Group()->h());
 }
@@ -89,7 +162,44 @@ const char* BTextControl::Text() const {
 void BTextControl::SetText(const char* text) {
     ToolkitLock lock;
     fEntry->value(text ? text : "");
+    static_cast<TextEntry*>(fEntry)->ShowBeginning();
     fDirty = false;
+}
+
+void BTextControl::SetAlignment(alignment, alignment forText) {
+    ToolkitLock lock;
+    auto* entry = static_cast<TextEntry*>(fEntry);
+    if (entry->fTextAlignment == forText)
+        return;
+    entry->fTextAlignment = forText;
+    entry->redraw();
+}
+
+void BTextControl::GetAlignment(alignment* forLabel, alignment* forText) const {
+    ToolkitLock lock;
+    if (forLabel != nullptr)
+        *forLabel = B_ALIGN_LEFT;
+    if (forText != nullptr)
+        *forText = static_cast<TextEntry*>(fEntry)->fTextAlignment;
+}
+
+void BTextControl::SetMarked(bool marked) {
+    ToolkitLock lock;
+    auto* entry = static_cast<TextEntry*>(fEntry);
+    if (entry->fMarked == marked)
+        return;
+    entry->fMarked = marked;
+    entry->redraw();
+}
+
+bool BTextControl::CommitPending() const {
+    ToolkitLock lock;
+    return fDirty;
+}
+
+bool BTextControl::IsMarked() const {
+    ToolkitLock lock;
+    return static_cast<TextEntry*>(fEntry)->fMarked;
 }
 
 void BTextControl::SetModificationMessage(BMessage* message) {

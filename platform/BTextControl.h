@@ -12,6 +12,10 @@ class Fl_Input;
 // changed the text since the last time it was sent (or since SetText); the modification
 // message is sent on every change the user makes (typing, deleting, pasting). SetText sends
 // neither. A disabled control shows its text greyed and takes no input.
+//
+// A field not being typed in shows the beginning of its text, however long; with the text
+// aligned right (amounts) a text that fits stands at the right edge, one that does not shows
+// its beginning as well. While the user types the field scrolls as the cursor needs.
 class BTextControl : public BControl {
 public:
     BTextControl(BRect frame, const char* name, const char* label, const char* text,
@@ -31,6 +35,15 @@ public:
     void SetDivider(float divider);
     float Divider() const;
     void SetLabel(const char* label) override;
+    // The label is always at the left; the text left (the default), right or centred.
+    void SetAlignment(alignment forLabel, alignment forText);
+    void GetAlignment(alignment* forLabel, alignment* forText) const;
+    // A quiet dark red frame round the entry: the text is not what the field expects (no
+    // number, an amount beyond the range). Cleared by SetMarked(false) only.
+    void SetMarked(bool marked);
+    bool IsMarked() const;
+    // The user changed the text since it was last sent or set: it is still being typed.
+    bool CommitPending() const;
 
     void Draw(BRect updateRect) override;
     Fl_Widget* FocusWidget() const override;

@@ -84,6 +84,8 @@ enum menu_layout { B_ITEMS_IN_ROW, B_ITEMS_IN_COLUMN, B_ITEMS_IN_MATRIX };
 
 enum list_view_type { B_SINGLE_SELECTION_LIST, B_MULTIPLE_SELECTION_LIST };
 
+enum alignment { B_ALIGN_LEFT, B_ALIGN_RIGHT, B_ALIGN_CENTER };
+
 enum window_look {
     B_BORDERED_WINDOW_LOOK = 20,
     B_NO_BORDER_WINDOW_LOOK = 19,

@@ -37,7 +37,7 @@ TEST(DodajTowarDoBazy, AddsACopyOnlyForANewName) {
     EXPECT_STREQ(added->price.ToString(false).data, "12,50");
     EXPECT_STREQ(added->unit.data, "ryza");
     EXPECT_STREQ(added->vatRateText.data, "22");
-    EXPECT_EQ(added->vatRate.value, 22.0);
+    EXPECT_EQ(added->vatRate.Hundredths(), 2200);
 
     // The same name with other values changes nothing; names are compared exactly.
     line.price = Waluta(KLString("99"));

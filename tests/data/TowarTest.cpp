@@ -52,12 +52,12 @@ TEST(Towar, RoundTripLeavesTheRateNumberAlone) {
     EXPECT_STREQ(back.price.ToString(false).data, "-1234,56");
     EXPECT_STREQ(back.unit.data, "");
     EXPECT_STREQ(back.vatRateText.data, "zw");
-    EXPECT_EQ(back.vatRate.value, 0.0);
+    EXPECT_EQ(back.vatRate.Hundredths(), 0);
 
     Towar second = Goods("x", "1", "kg", "7");
     second.LoadFromFile(file.loader);
     EXPECT_EQ(second.name.length, 0);
-    EXPECT_EQ(second.price.value, 0.0);
+    EXPECT_EQ(second.price.Hundredths(), 0);
     EXPECT_EQ(second.unit.length, 0);
     // The end word was consumed: the next word is the one after the record.
     EXPECT_EQ(file.loader.GetDword(), Tag("next"));
@@ -88,7 +88,7 @@ TEST(Towar, RecordCutShortEndsAtTheBody) {
     Towar t;
     t.LoadFromFile(file.loader);
     EXPECT_STREQ(t.name.data, "Kreda");
-    EXPECT_EQ(t.price.value, 0.0);
+    EXPECT_EQ(t.price.Hundredths(), 0);
     EXPECT_TRUE(file.loader.pastEnd);
     EXPECT_EQ(file.loader.position, file.loader.length);
 }
@@ -110,7 +110,7 @@ TEST(Towar, MakeDefaultKeepsThePrice) {
     EXPECT_STREQ(t.unit.data, "szt.");
     EXPECT_STREQ(t.vatRateText.data, "22");
     EXPECT_STREQ(t.price.ToString(false).data, "9,99");
-    EXPECT_EQ(t.vatRate.value, 7.0);
+    EXPECT_EQ(t.vatRate.Hundredths(), 700);
 }
 
 TEST(Towar, ContainsStringSearchesTextsNotThePrice) {
@@ -131,7 +131,7 @@ TEST(Towar, EntryInterface) {
     Towar* fresh = dynamic_cast<Towar*>(made);
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->name.length, 0);
-    EXPECT_EQ(fresh->price.value, 0.0);
+    EXPECT_EQ(fresh->price.Hundredths(), 0);
     delete made;
     EXPECT_EQ(t.GetAddMessage(), MSG_ADD_GOODS);
     EXPECT_EQ(t.GetAddMessage(), 24u);

@@ -119,7 +119,7 @@ TEST_F(FakturaLinesTest, EmptyLineAndGoodsFromTheStoreShowTheirTextsAndFigures) 
     ExpectPlaced(form);
 }
 
-TEST_F(FakturaLinesTest, ACommittedRowFieldRecalculatesTheWholeInvoiceAndKeepsWhatWasTyped) {
+TEST_F(FakturaLinesTest, ACommittedRowFieldRecalculatesTheWholeInvoice) {
     Start();
     FakturaWnd* window = NewInvoice();
     FakturaView* form = window->form;
@@ -142,7 +142,8 @@ TEST_F(FakturaLinesTest, ACommittedRowFieldRecalculatesTheWholeInvoiceAndKeepsWh
     EXPECT_STREQ(line->vatRateText.data, "7");
     EXPECT_EQ(line->quantity.Hundredths(), 250);
     EXPECT_EQ(line->discount.Hundredths(), -500);
-    EXPECT_EQ(harness::Text(row->ilosc), "2,5") << "the typed text stays";
+    EXPECT_EQ(harness::Text(row->ilosc), "2,50") << "the figure the line counts with";
+    EXPECT_EQ(harness::Text(row->stawkaVat), "7");
     EXPECT_EQ(harness::Text(row->nazwa), "  Usługa  ");
     EXPECT_EQ(harness::Text(row->cenaNettoZRabatem), "105,00");
     EXPECT_EQ(harness::Text(row->wartoscNetto), "262,50");
@@ -156,6 +157,87 @@ TEST_F(FakturaLinesTest, ACommittedRowFieldRecalculatesTheWholeInvoiceAndKeepsWh
     EXPECT_EQ(form->invoice.totals.gross.Hundredths(), 28088 + 1220);
     const harness::Drawing drawing = harness::DrawnBy(form);
     EXPECT_NE(drawing.AllText().find("293,08"), std::string::npos) << drawing.AllText();
+}
+
+// A committed figure shows what the line counts with, whatever the user's way of writing it;
+// text that is no number, and a figure beyond the range, are marked and count as 0.
+TEST_F(FakturaLinesTest, CommittedFiguresShowWhatTheLineCountsWithAndWrongOnesAreMarked) {
+    Start();
+    FakturaWnd* window = NewInvoice();
+    FakturaView* form = window->form;
+    harness::Click(form->addStuffButton);
+    harness::WaitIdle();
+    TowarRecordView* row = form->rows[0];
+    const Sprzedaz* line = form->invoice.lines[0];
+    const struct {
+        BTextControl* field;
+        const char* typed;
+        const char* shown;
+        bool marked;
+        long long hundredths;
+    } cases[] = {
+        {row->ilosc, "0,333", "0,33", false, 33},
+        {row->cenaNetto, "1.234,56", "1234,56", false, 123456},
+        {row->cenaNetto, "1 234,56", "1234,56", false, 123456},
+        {row->cenaNetto, "1\u00a0234,56", "1234,56", false, 123456},
+        {row->cenaNetto, "1\u202f234,5", "1234,50", false, 123450},
+        {row->cenaNetto, "12.5", "12,50", false, 1250},
+        {row->cenaNetto, "abc", "abc", true, 0},
+        {row->ilosc, "x2", "x2", true, 0},
+        {row->ilosc, "3", "3", false, 300},
+        {row->rabat, "7,5%", "7,50", false, 750},
+        {row->rabat, "-", "-", true, 0},
+        {row->rabat, "", "", false, 0},
+        {row->cenaNetto, "100000000000", "100000000000", true, 0},
+        {row->cenaNetto, "99 999 999 999,99", "99999999999,99", false, 9999999999999},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field->Name()) + " \"" + c.typed + "\"");
+        Retype(c.field, c.typed);
+        EXPECT_EQ(harness::Text(c.field), c.shown);
+        EXPECT_EQ(c.field->IsMarked(), c.marked);
+        const Waluta& amount = c.field == row->ilosc       ? line->quantity
+                               : c.field == row->cenaNetto ? line->price
+                                                           : line->discount;
+        EXPECT_EQ(amount.Hundredths(), c.hundredths);
+    }
+
+    // 99 999 999 999,99 three times is beyond the range: the figures are refused and marked,
+    // and the invoice counts the line as 0 instead of a capped amount.
+    EXPECT_TRUE(line->BeyondRange());
+    for (BTextControl* figure :
+         {row->cenaNettoZRabatem, row->wartoscNetto, row->vat, row->wartoscBrutto}) {
+        EXPECT_TRUE(figure->IsMarked()) << figure->Name();
+        EXPECT_EQ(harness::Text(figure), "0,00") << figure->Name();
+    }
+    EXPECT_EQ(form->invoice.totals.gross.Hundredths(), 0);
+
+    // A million złoty at 23 %: the VAT is 230 000,00, not a 32-bit bound.
+    Retype(row->ilosc, "1");
+    Retype(row->rabat, "0");
+    Retype(row->cenaNetto, "1 000 000");
+    Retype(row->stawkaVat, "23%");
+    EXPECT_EQ(harness::Text(row->stawkaVat), "23");
+    EXPECT_FALSE(row->vat->IsMarked());
+    EXPECT_EQ(harness::Text(row->vat), "230000,00");
+    EXPECT_EQ(harness::Text(row->wartoscBrutto), "1230000,00");
+    const harness::Drawing drawing = harness::DrawnBy(form);
+    EXPECT_NE(drawing.AllText().find("milion dwieście trzydzieści tysięcy zł. 00 gr."),
+              std::string::npos)
+        << drawing.AllText();
+
+    // " 23 ", "23" and "ZW", "zw" are two rate groups, written plainly.
+    harness::Click(form->addStuffButton);
+    harness::Click(form->addStuffButton);
+    harness::Click(form->addStuffButton);
+    harness::WaitIdle();
+    Retype(form->rows[1]->stawkaVat, " 23 ");
+    Retype(form->rows[2]->stawkaVat, "ZW");
+    Retype(form->rows[3]->stawkaVat, "zw");
+    EXPECT_EQ(harness::Text(form->rows[2]->stawkaVat), "zw");
+    ASSERT_EQ(form->invoice.vatSumCount, 2);
+    EXPECT_STREQ(form->invoice.vatSums[0]->rate.data, "23");
+    EXPECT_STREQ(form->invoice.vatSums[1]->rate.data, "zw");
 }
 
 // Every recalculation reads every row: also text typed into a row but not yet committed, when

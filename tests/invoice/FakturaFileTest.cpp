@@ -56,11 +56,11 @@ void ExpectSameInvoice(Faktura& a, Faktura& b) {
     ASSERT_EQ(a.lineCount, b.lineCount);
     for (int i = 0; i < a.lineCount; ++i) {
         EXPECT_STREQ(a.lines[i]->name.data, b.lines[i]->name.data);
-        EXPECT_EQ(a.lines[i]->price.value, b.lines[i]->price.value);
+        EXPECT_EQ(a.lines[i]->price.Hundredths(), b.lines[i]->price.Hundredths());
         EXPECT_STREQ(a.lines[i]->unit.data, b.lines[i]->unit.data);
         EXPECT_STREQ(a.lines[i]->vatRateText.data, b.lines[i]->vatRateText.data);
-        EXPECT_EQ(a.lines[i]->quantity.value, b.lines[i]->quantity.value);
-        EXPECT_EQ(a.lines[i]->discount.value, b.lines[i]->discount.value);
+        EXPECT_EQ(a.lines[i]->quantity.Hundredths(), b.lines[i]->quantity.Hundredths());
+        EXPECT_EQ(a.lines[i]->discount.Hundredths(), b.lines[i]->discount.Hundredths());
     }
     EXPECT_STREQ(a.GetDescription().data, b.GetDescription().data);
 }
@@ -194,7 +194,7 @@ TEST(FakturaFile, ReadsTheFixture) {
     Faktura loaded;
     ASSERT_TRUE(loaded.LoadFromFile(Fixture("small.fvt").c_str()));
     // Loading does not calculate; the description does.
-    EXPECT_EQ(loaded.lines[0]->grossValue.value, 0.0);
+    EXPECT_EQ(loaded.lines[0]->grossValue.Hundredths(), 0);
     EXPECT_EQ(Figures(loaded.lines[1]->quantity), "2,50");
     EXPECT_EQ(Figures(loaded.lines[1]->discount), "-5,00");
     EXPECT_STREQ(loaded.GetDescription().data,
@@ -345,7 +345,7 @@ TEST(FakturaFile, RepeatedPositionReplacesTheLine) {
     ASSERT_TRUE(f.LoadFromFile(dir.File("a.fvt").c_str()));
     ASSERT_EQ(f.lineCount, 1);
     EXPECT_STREQ(f.lines[0]->name.data, "new");
-    EXPECT_EQ(f.lines[0]->quantity.value, 0.0);
+    EXPECT_EQ(f.lines[0]->quantity.Hundredths(), 0);
     EXPECT_EQ(Figures(f.lines[0]->discount), "10,00");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "invoice/Faktura.h"
+#include "invoice/StawkaGrupa.h"
 
 namespace {
 
@@ -21,18 +22,81 @@ void AddLine(Faktura& invoice, const char* name, const char* price, const char* 
     invoice.lines[invoice.lineCount++] = line;
 }
 
+// The line of a million złoty at 23 % has a VAT of 230 000,00, and a thousand lines at the
+// top of the range add up exactly; a line beyond the range counts as 0 and marks the totals.
+TEST(Faktura, LargeAmountsAreExactAndBeyondTheRangeMarked) {
+    Faktura invoice;
+    AddLine(invoice, "a", "1000000", "1", "23");
+    invoice.Calculate(true);
+    EXPECT_EQ(Figures(invoice.lines[0]->vatAmount), "230000,00");
+    EXPECT_EQ(Figures(invoice.totals.gross), "1230000,00");
+    EXPECT_FALSE(invoice.totals.gross.BeyondRange());
+
+    Faktura big;
+    for (int i = 0; i < Faktura::MaxLines; ++i)
+        AddLine(big, "b", "81300813008,12", "1", "23");
+    big.Calculate(true);
+    EXPECT_EQ(Figures(big.lines[0]->grossValue), "99999999999,99");
+    EXPECT_EQ(Figures(big.totals.gross), "99999999999990,00");
+    EXPECT_EQ(Figures(big.vatSums[0]->vatAmount), "18699186991870,00");
+    EXPECT_FALSE(big.totals.gross.BeyondRange());
+
+    AddLine(invoice, "c", "81300813008,13", "1", "23"); // gross 100 000 000 000,00
+    invoice.Calculate(true);
+    EXPECT_TRUE(invoice.lines[1]->BeyondRange());
+    EXPECT_FALSE(invoice.lines[0]->BeyondRange());
+    EXPECT_EQ(Figures(invoice.lines[1]->grossValue), "0,00");
+    EXPECT_TRUE(invoice.totals.gross.BeyondRange());
+    EXPECT_EQ(Figures(invoice.totals.gross), "1230000,00");
+}
+
+TEST(StawkaGrupa, RateTextsAsOneGroup) {
+    const struct {
+        const char* typed;
+        const char* group;
+    } cases[] = {
+        {"23", "23"},
+        {"23%", "23"},
+        {" 23 ", "23"},
+        {"23 %", "23"},
+        {"23,00", "23"},
+        {"23.0", "23"},
+        {"\u00a023\u00a0", "23"},
+        {"ZW", "zw"},
+        {" Zw ", "zw"},
+        {"np", "np"},
+        {"NP", "np"},
+        {"0", "0"},
+        {"5,5", "5,5"},
+        {"5.50%", "5,5"},
+        {"8,25", "8,25"},
+        {"-100", "-100"},
+        {"", ""},
+        {"%", ""},
+        {"23abc", "23abc"},
+        {"2,3,4", "2,3,4"},
+        {"VAT 0", "vat 0"},
+        {"2 3", "23"},
+        {"-", "-"},
+        {"Żółw", "Żółw"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(StawkaGrupa(KLString(c.typed)).data, c.group) << '"' << c.typed << '"';
+}
+
 TEST(Faktura, EmptyInvoice) {
     Faktura invoice;
     invoice.number = KLString("00001/2004");
     invoice.issueDate = KLString("05.01.2004");
     invoice.Calculate(true);
     EXPECT_EQ(invoice.vatSumCount, 0);
-    EXPECT_EQ(invoice.totals.gross.value, 0.0);
+    EXPECT_EQ(invoice.totals.gross.Hundredths(), 0);
     EXPECT_STREQ(invoice.GetDescription().data,
                  "00001/2004   05.01.2004   Nabywca: ,   kwota zł: 0,00");
 }
 
-// Rate groups appear in the order their texts first occur, keyed byte for byte.
+// Rate groups appear in the order their rates first occur; a rate typed with "%", blanks or
+// capitals is the group of the rate written plainly.
 TEST(Faktura, RateGroupsInOrderOfFirstAppearance) {
     Faktura invoice;
     AddLine(invoice, "a", "10", "1", "22");
@@ -43,6 +107,8 @@ TEST(Faktura, RateGroupsInOrderOfFirstAppearance) {
     AddLine(invoice, "f", "10", "1", "zw");
     AddLine(invoice, "g", "10", "1", "0");
     AddLine(invoice, "h", "5", "1", "7");
+    AddLine(invoice, "i", "10", "1", "ZW");
+    AddLine(invoice, "j", "10", "1", "22,00 %");
     invoice.Calculate(true);
 
     const struct {
@@ -51,31 +117,32 @@ TEST(Faktura, RateGroupsInOrderOfFirstAppearance) {
         const char* vat;
         const char* gross;
     } expected[] = {
-        {"22", "30,00", "6,60", "36,60"},  {"7", "15,00", "1,05", "16,05"},
-        {"22%", "10,00", "2,20", "12,20"}, {" 22", "10,00", "2,20", "12,20"},
-        {"zw", "10,00", "0,00", "10,00"},  {"0", "10,00", "0,00", "10,00"},
+        {"22", "60,00", "13,20", "73,20"},
+        {"7", "15,00", "1,05", "16,05"},
+        {"zw", "20,00", "0,00", "20,00"},
+        {"0", "10,00", "0,00", "10,00"},
     };
-    ASSERT_EQ(invoice.vatSumCount, 6);
-    for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(invoice.vatSumCount, 4);
+    for (int i = 0; i < 4; ++i) {
         ASSERT_NE(invoice.vatSums[i], nullptr);
         EXPECT_STREQ(invoice.vatSums[i]->rate.data, expected[i].rate);
         EXPECT_EQ(Figures(invoice.vatSums[i]->net), expected[i].net) << i;
         EXPECT_EQ(Figures(invoice.vatSums[i]->vatAmount), expected[i].vat) << i;
         EXPECT_EQ(Figures(invoice.vatSums[i]->gross), expected[i].gross) << i;
     }
-    EXPECT_EQ(invoice.vatSums[6], nullptr);
-    EXPECT_EQ(Figures(invoice.totals.net), "85,00");
-    EXPECT_EQ(Figures(invoice.totals.vatAmount), "12,05");
-    EXPECT_EQ(Figures(invoice.totals.gross), "97,05");
+    EXPECT_EQ(invoice.vatSums[4], nullptr);
+    EXPECT_EQ(Figures(invoice.totals.net), "105,00");
+    EXPECT_EQ(Figures(invoice.totals.vatAmount), "14,25");
+    EXPECT_EQ(Figures(invoice.totals.gross), "119,25");
     EXPECT_EQ(invoice.totals.rate.length, 0);
 
     // Recalculating starts the table afresh; without rate sums it stays empty.
     invoice.Calculate(true);
-    EXPECT_EQ(invoice.vatSumCount, 6);
+    EXPECT_EQ(invoice.vatSumCount, 4);
     invoice.Calculate(false);
     EXPECT_EQ(invoice.vatSumCount, 0);
     EXPECT_EQ(invoice.vatSums[0], nullptr);
-    EXPECT_EQ(Figures(invoice.totals.gross), "97,05");
+    EXPECT_EQ(Figures(invoice.totals.gross), "119,25");
 }
 
 // The VAT of a group is the sum of its lines' rounded VAT, not the VAT of the group's net.

@@ -35,9 +35,9 @@ TEST(NumberToWords, WorkedResults) {
         {1000000, "milion "},
         {2500000, "dwa miliony pięćset tysięcy "},
         {5000000, "pięć milionów "},
-        {1000000000, "tysiąc milionów "},
-        {2147483647, "dwa tysiące sto czterdzieści siedem milionów czterysta osiemdziesiąt trzy "
-                     "tysiące sześćset czterdzieści siedem "},
+        {1000000000, "miliard "},
+        {2147483647, "dwa miliardy sto czterdzieści siedem milionów czterysta osiemdziesiąt "
+                     "trzy tysiące sześćset czterdzieści siedem "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Words(c.n), c.words) << c.n;
@@ -56,11 +56,35 @@ TEST(NumberToWords, FourteenAndTheTeensOfGroups) {
         {25000, "dwadzieścia pięć tysięcy "},
         {102000000, "sto dwa miliony "},
         {1001000, "milion tysiąc "},
-        {1001000000, "tysiąc jeden milionów "},
+        {1001000000, "miliard milion "},
         {999999, "dziewięćset dziewięćdziesiąt dziewięć tysięcy dziewięćset dziewięćdziesiąt "
                  "dziewięć "},
         {310, "trzysta dziesięć "},
         {7, "siedem "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Words(c.n), c.words) << c.n;
+}
+
+// The long scale carries the words past a thousand millions, over the whole range of an
+// amount and of the sums of a thousand lines.
+TEST(NumberToWords, MiliardsAndBeyond) {
+    const Case cases[] = {
+        {2000000000, "dwa miliardy "},
+        {5000000001, "pięć miliardów jeden "},
+        {12000000000, "dwanaście miliardów "},
+        {22000000000, "dwadzieścia dwa miliardy "},
+        {99999999999, "dziewięćdziesiąt dziewięć miliardów dziewięćset dziewięćdziesiąt dziewięć "
+                      "milionów dziewięćset dziewięćdziesiąt dziewięć tysięcy dziewięćset "
+                      "dziewięćdziesiąt dziewięć "},
+        {1000000000000, "bilion "},
+        {3004000000000, "trzy biliony cztery miliardy "},
+        {1000000000000000, "biliard "},
+        {1000000000000000000, "trylion "},
+        {LLONG_MAX, "dziewięć trylionów dwieście dwadzieścia trzy biliardy trzysta "
+                    "siedemdziesiąt dwa biliony trzydzieści sześć miliardów osiemset "
+                    "pięćdziesiąt cztery miliony siedemset siedemdziesiąt pięć tysięcy "
+                    "osiemset siedem "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Words(c.n), c.words) << c.n;
@@ -73,14 +97,18 @@ TEST(NumberToWords, WorkerGivesNothingForZero) {
 TEST(NumberToWords, NegativeNumbersCarryASignWord) {
     EXPECT_EQ(Words(-14), "minus czternaście ");
     EXPECT_EQ(Words(-1000000), "minus milion ");
-    EXPECT_EQ(Words(INT_MIN), "minus dwa tysiące sto czterdzieści siedem milionów czterysta "
+    EXPECT_EQ(Words(INT_MIN), "minus dwa miliardy sto czterdzieści siedem milionów czterysta "
                               "osiemdziesiąt trzy tysiące sześćset czterdzieści osiem ");
+    EXPECT_EQ(Words(LLONG_MIN), "minus dziewięć trylionów dwieście dwadzieścia trzy biliardy "
+                                "trzysta siedemdziesiąt dwa biliony trzydzieści sześć miliardów "
+                                "osiemset pięćdziesiąt cztery miliony siedemset siedemdziesiąt "
+                                "pięć tysięcy osiemset osiem ");
 }
 
 // Words are joined by single blanks and the text ends in exactly one, over a spread of
 // numbers that crosses every group boundary.
 TEST(NumberToWords, SingleBlanksThroughout) {
-    for (long long n = 1; n < 3000000000LL; n = n * 3 + 7) {
+    for (long long n = 1; n < 3000000000000000000LL; n = n * 3 + 7) {
         const std::string w = Words(n);
         ASSERT_FALSE(w.empty()) << n;
         EXPECT_EQ(w.back(), ' ') << n;

@@ -23,9 +23,9 @@ std::string Figures(const Waluta& w) {
 
 TEST(Sprzedaz, StartsEmpty) {
     Sprzedaz line;
-    EXPECT_EQ(line.quantity.value, 0.0);
-    EXPECT_EQ(line.discount.value, 0.0);
-    EXPECT_EQ(line.grossValue.value, 0.0);
+    EXPECT_EQ(line.quantity.Hundredths(), 0);
+    EXPECT_EQ(line.discount.Hundredths(), 0);
+    EXPECT_EQ(line.grossValue.Hundredths(), 0);
     EXPECT_EQ(line.name.length, 0);
 }
 
@@ -65,6 +65,13 @@ TEST(Sprzedaz, Cases) {
         {"2,50", "0", "1", "7", "2,50", "2,50", "0,18", "2,68"},
         {"-2,50", "0", "1", "7", "-2,50", "-2,50", "-0,18", "-2,68"},
         {"100", "-5", "1", "22", "105,00", "105,00", "23,10", "128,10"},
+        {"1000000", "0", "1", "23", "1000000,00", "1000000,00", "230000,00", "1230000,00"},
+        {"1000000000", "0", "1", "23", "1000000000,00", "1000000000,00", "230000000,00",
+         "1230000000,00"},
+        {"99999999999,99", "0", "1", "0", "99999999999,99", "99999999999,99", "0,00",
+         "99999999999,99"},
+        {"99999999999,99", "50", "-1", "zw", "49999999999,99", "-49999999999,99", "0,00",
+         "-49999999999,99"},
     };
     for (const auto& c : cases) {
         const Sprzedaz line = Line(c.price, c.discount, c.quantity, c.rate);
@@ -73,8 +80,37 @@ TEST(Sprzedaz, Cases) {
         EXPECT_EQ(Figures(line.netValue), c.net);
         EXPECT_EQ(Figures(line.vatAmount), c.vat);
         EXPECT_EQ(Figures(line.grossValue), c.gross);
+        EXPECT_FALSE(line.BeyondRange());
     }
     EXPECT_EQ(Figures(Line("0,05", "0", "0,1", "0").quantity), "0,10");
+}
+
+// A figure beyond ±99 999 999 999,99, typed or met on the way, is refused: the line counts
+// as 0 and says so, never holding a capped amount.
+TEST(Sprzedaz, BeyondTheRangeTheLineIsRefused) {
+    const struct {
+        const char* price;
+        const char* discount;
+        const char* quantity;
+        const char* rate;
+    } cases[] = {
+        {"99999999999,99", "0", "2", "0"}, // net value
+        {"90000000000", "0", "1", "23"},   // gross value, with net and VAT in range
+        {"100000000000", "0", "1", "0"},   // the price typed
+        {"10", "0", "100000000000", "0"},  // the quantity typed
+        {"10", "100000000000", "1", "0"},  // the discount typed
+        {"99999999999", "-100", "1", "0"}, // the price after a negative discount
+        {"10", "0", "1", "100000000000"},  // the rate
+    };
+    for (const auto& c : cases) {
+        const Sprzedaz line = Line(c.price, c.discount, c.quantity, c.rate);
+        SCOPED_TRACE(std::string(c.price) + " -" + c.discount + "% x" + c.quantity + " @" + c.rate);
+        EXPECT_TRUE(line.BeyondRange());
+        EXPECT_EQ(Figures(line.netUnitPrice), "0,00");
+        EXPECT_EQ(Figures(line.netValue), "0,00");
+        EXPECT_EQ(Figures(line.vatAmount), "0,00");
+        EXPECT_EQ(Figures(line.grossValue), "0,00");
+    }
 }
 
 TEST(Suma, AddsAmountsAndKeepsItsRate) {
@@ -94,8 +130,8 @@ TEST(Suma, AddsAmountsAndKeepsItsRate) {
 
     a.Zero();
     EXPECT_STREQ(a.rate.data, "22");
-    EXPECT_EQ(a.net.value, 0.0);
-    EXPECT_EQ(a.gross.value, 0.0);
+    EXPECT_EQ(a.net.Hundredths(), 0);
+    EXPECT_EQ(a.gross.Hundredths(), 0);
 
     Suma c;
     c = b;

@@ -201,7 +201,8 @@ TEST_F(KsefExportTest, ManyProblemsAreShownAsTheFirstOnesAndTheirCount) {
         EXPECT_LT(frame.bottom, 1024); // the test's screen is 1280 x 1024
         std::string expected = "Faktury nie wyeksportowano do KSeF:";
         for (int i = 0; i < c.shown; ++i)
-            expected += "\nPozycja " + std::to_string(i + 1) + ": stawka VAT 'VAT " +
+            // The form keeps a rate as its group writes it: "VAT 3" is "vat 3".
+            expected += "\nPozycja " + std::to_string(i + 1) + ": stawka VAT 'vat " +
                         std::to_string(i) + "' nie ma odpowiednika w KSeF";
         if (c.badLines > c.shown)
             expected += "\n(pokazano " + std::to_string(c.shown) + " z " +

@@ -17,6 +17,7 @@ KALMENO_TEST_PACKAGES=(
     imagemagick
     util-linux
     openssl xmlsec1
+    python3 python3-cryptography python3-lxml
 )
 
 # Installs the named packages that are not installed yet; installs nothing otherwise.

@@ -6,6 +6,7 @@ import base64
 import datetime
 import hashlib
 import ipaddress
+import multiprocessing
 import os
 
 from cryptography import x509
@@ -22,6 +23,18 @@ def utcnow() -> datetime.datetime:
 
 def rsa_key():
     return rsa.generate_private_key(public_exponent=65537, key_size=2048)
+
+
+def _rsa_key_der(_):
+    return rsa_key().private_bytes(serialization.Encoding.DER, serialization.PrivateFormat.PKCS8,
+                                   serialization.NoEncryption())
+
+
+def rsa_keys(count):
+    """RSA 2048 keys made side by side: one at a time they are most of the start-up time."""
+    with multiprocessing.get_context("fork").Pool(count) as pool:
+        return [serialization.load_der_private_key(der, None)
+                for der in pool.map(_rsa_key_der, range(count))]
 
 
 def ec_key():
@@ -155,8 +168,9 @@ class TestPki:
                              usage=key_usage(cert_sign=True))
         self._save("ksefCa", "ksef-ca.pem", cert_pem(self.ksef_ca))
 
-        self.ministry = [self.new_ministry_key("KsefTokenEncryption"),
-                         self.new_ministry_key("SymmetricKeyEncryption")]
+        keys = rsa_keys(4)
+        self.ministry = [self.new_ministry_key("KsefTokenEncryption", key=keys[0]),
+                         self.new_ministry_key("SymmetricKeyEncryption", key=keys[1])]
 
         # Test KSeF certificates of the seller: a seal (organizationIdentifier VATPL-NIP) with
         # an RSA key, a person's certificate (serialNumber TINPL-NIP) with an EC P-256 key.
@@ -175,10 +189,10 @@ class TestPki:
         auth = key_usage(digital_signature=True)
         offline = key_usage(non_repudiation=True)
         self.trusted_fingerprints = set()
-        self._ksef_cert("authRsa", seal, rsa_key(), auth, key_password)
+        self._ksef_cert("authRsa", seal, keys[2], auth, key_password)
         self._ksef_cert("authEc", person, ec_key(), auth, key_password)
-        self._ksef_cert("authOtherNip", other, rsa_key(), auth, key_password)
-        self._ksef_cert("offlineRsa", seal, rsa_key(), offline, key_password)
+        self._ksef_cert("authOtherNip", other, ec_key(), auth, key_password)
+        self._ksef_cert("offlineRsa", seal, keys[3], offline, key_password)
         self._ksef_cert("offlineEc", seal, ec_key(), offline, key_password)
         expired = (now - datetime.timedelta(days=30), now - datetime.timedelta(days=1))
         self._ksef_cert("authExpired", seal, ec_key(), auth, key_password, validity=expired)
@@ -189,8 +203,8 @@ class TestPki:
         self._save("authUntrustedKey", "auth-untrusted.key", key_pem(untrusted_key),
                    private=True)
 
-    def new_ministry_key(self, usage, not_before=None) -> MinistryKey:
-        key = rsa_key()
+    def new_ministry_key(self, usage, not_before=None, key=None) -> MinistryKey:
+        key = key or rsa_key()
         subject = name((NameOID.COUNTRY_NAME, "PL"),
                        (NameOID.ORGANIZATION_NAME, "Ministerstwo Finansów"),
                        (NameOID.COMMON_NAME, "Ministerstwo Finansów"))

@@ -8,7 +8,6 @@ import os
 import re
 import secrets
 import select
-import socket
 import ssl
 import threading
 import time
@@ -393,18 +392,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return None
 
     def hold(self):
-        """Keeps the connection open without a word until the client gives up."""
-        connection = self.request
+        """Keeps the connection open without a word until the client closes it (or sends
+        anything more) or the server stops."""
         while not self.server.ksef.stopping.is_set():
-            readable, _, _ = select.select([connection], [], [], 0.2)
+            readable, _, _ = select.select([self.request], [], [], 0.2)
             if readable:
-                try:
-                    if not connection.recv(1, socket.MSG_PEEK):
-                        return
-                except (OSError, ssl.SSLError):
-                    return
-                except ssl.SSLWantReadError:
-                    continue
                 return
 
     def stored(self, request):

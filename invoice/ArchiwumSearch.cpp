@@ -75,7 +75,7 @@ private:
     bool fUsable = false;
 };
 
-// The names of the directory's entries in the order it yields them, in one block.
+// The names of the directory's entries in the order of their bytes, in one block.
 struct Names {
     std::vector<char> bytes;
     std::vector<size_t> starts;
@@ -84,6 +84,8 @@ struct Names {
     const char* At(size_t i) const { return bytes.data() + starts[i]; }
 };
 
+// Sorted as the original system's directories listed them, whatever order the file system
+// keeps: the names are made number first, then year, so the list reads in number order.
 void ReadNames(DIR* dir, Names& names) {
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.')
@@ -92,6 +94,10 @@ void ReadNames(DIR* dir, Names& names) {
         names.bytes.insert(names.bytes.end(), entry->d_name,
                            entry->d_name + std::strlen(entry->d_name) + 1);
     }
+    const char* base = names.bytes.data();
+    std::sort(names.starts.begin(), names.starts.end(), [base](size_t a, size_t b) {
+        return std::strcmp(base + a, base + b) < 0; // bytes compared as unsigned
+    });
 }
 
 struct Hit {
@@ -175,7 +181,9 @@ bool ArchiwumSearch::Run(const char* directory, const char* search, std::vector<
                 const bool loaded = read && invoice.LoadFromData(bytes.data(), size);
                 if (search && !invoice.ContainsString(text))
                     continue;
-                Hit hit{i, {invoice.GetDescription(), KLString()}};
+                // A damaged file is told by its name: what little of it could be read says
+                // nothing of which one it is.
+                Hit hit{i, {loaded ? invoice.GetDescription() : KLString(names.At(i)), KLString()}};
                 if (!loaded)
                     hit.found.description.Add(DamagedMark);
                 hit.found.path = KLString(path.c_str());
@@ -204,7 +212,7 @@ bool ArchiwumSearch::Run(const char* directory, const char* search, std::vector<
     if (stop)
         return false;
 
-    // Each thread's hits are in directory order; together they are put back into it.
+    // Each thread's hits are in name order; together they are put back into it.
     std::vector<Hit*> all;
     for (std::vector<Hit>& part : hits)
         for (Hit& hit : part)

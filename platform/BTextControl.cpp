@@ -55,7 +55,7 @@ public:
             HandleFocus();
         if (event == FL_KEYBOARD &&
             (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
-            fOwner->Commit();
+            fOwner->EnterPressed();
             return 1;
         }
         const int used = Fl_Input::handle(event);
@@ -207,6 +207,11 @@ void BTextControl::SetModificationMessage(BMessage* message) {
     fModification.reset(message);
 }
 
+void BTextControl::SetEnterMessage(BMessage* message) {
+    ToolkitLock lock;
+    fEnter.reset(message);
+}
+
 void BTextControl::SetDivider(float divider) {
     {
         ToolkitLock lock;
@@ -265,6 +270,12 @@ void BTextControl::UserChanged() {
     fDirty = true;
     if (fModification)
         Invoke(fModification.get());
+}
+
+void BTextControl::EnterPressed() {
+    Commit();
+    if (fEnter)
+        Invoke(fEnter.get());
 }
 
 void BTextControl::Commit() {

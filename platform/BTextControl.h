@@ -30,6 +30,10 @@ public:
     // Takes ownership of the message (may be null).
     void SetModificationMessage(BMessage* message);
     BMessage* ModificationMessage() const { return fModification.get(); }
+    // Takes ownership of the message (may be null): sent at every Enter in the field, changed
+    // text or not, after the message above when that one is due. What a search field needs:
+    // Enter runs the search again, and leaving the field runs none.
+    void SetEnterMessage(BMessage* message);
     // Width of the label part. Without a call, it is the label's width plus a small gap
     // (0 with no label), so the whole label shows.
     void SetDivider(float divider);
@@ -52,6 +56,7 @@ public:
     // Toolkit thread, from the entry:
     void UserChanged();
     void Commit();
+    void EnterPressed();
     Fl_Input* Entry() const { return fEntry; }
 
 protected:
@@ -63,6 +68,7 @@ private:
 
     Fl_Input* fEntry;
     std::unique_ptr<BMessage> fModification;
+    std::unique_ptr<BMessage> fEnter;
     float fDivider;
     bool fDividerSet = false;
     bool fDirty = false;

@@ -164,17 +164,20 @@ ArchiwumDlg::ArchiwumDlg()
     BView* widoczek = new BView(BRect(0, 0, 400, 400), "widoczek", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
     widoczek->SetViewColor(210, 210, 210, 255);
 
-    // No default button, nothing on Enter in the field, nothing on a double click: searching
-    // and opening go through the two buttons only.
+    // Enter in the field searches as "Szukaj" does (leaving the field does not: a click on a
+    // line must not rebuild the list under it); a double click, or Enter, on a line opens it
+    // as "Otwórz" does.
     szukaj = new BTextControl(BRect(5, 8, 350, 30), "Szukaj", "Przeszukiwanie bazy:", "", nullptr,
                               B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
     szukaj->SetDivider(100);
+    szukaj->SetEnterMessage(new BMessage(MSG_SEARCH));
     widoczek->AddChild(szukaj);
     widoczek->AddChild(new BButton(BRect(352, 5, 395, 30), "szukaj", "Szukaj",
                                    new BMessage(MSG_SEARCH), B_FOLLOW_RIGHT | B_FOLLOW_TOP,
                                    B_WILL_DRAW | B_NAVIGABLE));
     lista = new BListView(BRect(5, 35, 380, 370), "lista", B_SINGLE_SELECTION_LIST,
                           B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
+    lista->SetInvocationMessage(new BMessage(MSG_OK));
     widoczek->AddChild(
         new BScrollView("scroll_list", lista, B_FOLLOW_ALL_SIDES, 0, false, true, B_FANCY_BORDER));
     nieZamykaj =
@@ -207,8 +210,8 @@ void ArchiwumDlg::MessageReceived(BMessage* message) {
         Fill(szukaj->Text());
         break;
     case MSG_OK:
-        OnOK();
-        if (nieZamykaj->Value() == 0)
+        // With nothing selected there is nothing to open, and the window stays.
+        if (OnOK() && nieZamykaj->Value() == 0)
             Quit();
         break;
     case kMsgSearchDone:
@@ -219,17 +222,18 @@ void ArchiwumDlg::MessageReceived(BMessage* message) {
     }
 }
 
-void ArchiwumDlg::OnOK() {
+bool ArchiwumDlg::OnOK() {
     std::string path;
     {
         platform::ToolkitLock lock;
         const auto* item = dynamic_cast<FakturaItem*>(lista->ItemAt(lista->CurrentSelection()));
         if (!item)
-            return;
+            return false;
         path = item->path.data;
     }
     // Opening makes and shows a window, which waits for the toolkit thread: not under its lock.
     Kalmeno()->ShowNewWindow(path.c_str());
+    return true;
 }
 
 void ArchiwumDlg::ShowFound(BMessage* message) {

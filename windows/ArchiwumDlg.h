@@ -26,8 +26,8 @@ public:
     // been read. A null search lists every file.
     void Fill(const char* search);
     void MessageReceived(BMessage* message) override;
-    // Opens the selected invoice; nothing when no line is selected.
-    void OnOK();
+    // Opens the selected invoice; false, and nothing done, when no line is selected.
+    bool OnOK();
 
     BTextControl* szukaj;
     BListView* lista;

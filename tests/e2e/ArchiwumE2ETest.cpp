@@ -256,4 +256,46 @@ TEST_F(ArchiwumE2ETest, TwoInvoicesSavedOneFoundByItsBuyerAndOpenedLocked) {
     EXPECT_EQ(saved.find("XYZ"), std::string::npos) << "the opened invoice is locked";
 }
 
+// "Otwórz" with nothing selected leaves the window as it was; Enter in the search field
+// searches; a double click on a line opens it as "Otwórz" does, and the window closes.
+TEST_F(ArchiwumE2ETest, EnterSearchesAndADoubleClickOpensWhileOpenWithNothingSelectedStays) {
+    ASSERT_FALSE(launcher.empty());
+    const char* const buyers[2] = {"Hurtownia Alfa", "Sklep Beta"};
+    std::string files[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string invoice =
+            NewWindow("^Faktura$", [&] { ClickAt(launcher, kLauncherX, kNowaFakturaY); });
+        ASSERT_FALSE(invoice.empty());
+        ClickAt(invoice, kBuyerX, kBuyerY);
+        Type(buyers[i]);
+        Shell("xdotool key Return");
+        files[i] = Save(invoice);
+    }
+    const std::string archive =
+        NewWindow("^Archiwum faktur VAT$", [&] { ClickAt(launcher, kLauncherX, kArchiwumY); });
+    ASSERT_FALSE(archive.empty());
+    WaitForRows(archive, 2);
+
+    // Handled before the keys that follow, on the window's one thread: once the search has
+    // shown its line, the click is known to have closed nothing.
+    ClickAt(archive, kOpenX, kOpenY);
+    ClickAt(archive, kSearchX, kSearchY);
+    Type("beta");
+    Shell("xdotool key Return");
+    WaitForRows(archive, 1);
+    EXPECT_EQ(WindowsNamed("^Archiwum faktur VAT$").size(), 1u);
+    EXPECT_EQ(WindowsNamed("^Faktura$").size(), 2u);
+
+    // Beta's invoice opens with a double click on its line.
+    const std::string opened = NewWindow("^Faktura$", [&] {
+        Shell("xdotool mousemove --sync --window " + archive + " " + std::to_string(kRowLeft + 40) +
+              " " + std::to_string(kRowTop + kRowHeight / 2) + " click --repeat 2 --delay 80 1");
+    });
+    ASSERT_FALSE(opened.empty());
+    AfterWindowsChange([] {}, [] { return WindowsNamed("^Archiwum faktur VAT$").empty(); });
+    std::filesystem::remove(".kalmeno/archiwum/" + files[1]);
+    EXPECT_EQ(Save(opened), files[1]);
+    EXPECT_NE(ReadFile(".kalmeno/archiwum/" + files[1]).find("Sklep Beta"), std::string::npos);
+}
+
 } // namespace

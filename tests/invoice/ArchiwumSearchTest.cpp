@@ -1,4 +1,4 @@
-// The archive search: every file of the directory, in the order the directory yields them,
+// The archive search: every file of the directory, in the order of the names' bytes,
 // described and narrowed by the loose search, whatever the threads do and whatever stands
 // in the directory.
 #include <algorithm>
@@ -20,8 +20,8 @@
 
 namespace {
 
-// The names of the directory in its own order, hidden ones left out.
-std::vector<std::string> DirectoryOrder(const std::string& dir) {
+// The names of the directory in the order of their bytes, hidden ones left out.
+std::vector<std::string> NameOrder(const std::string& dir) {
     std::vector<std::string> names;
     DIR* d = ::opendir(dir.c_str());
     while (const dirent* entry = d ? ::readdir(d) : nullptr)
@@ -29,6 +29,7 @@ std::vector<std::string> DirectoryOrder(const std::string& dir) {
             names.push_back(entry->d_name);
     if (d)
         ::closedir(d);
+    std::sort(names.begin(), names.end()); // std::string compares bytes as unsigned
     return names;
 }
 
@@ -50,17 +51,15 @@ void WriteInvoice(const std::string& path, const char* number, const char* buyer
 }
 
 // What the search must give, worked out the plain way: each file loaded on its own, in
-// directory order.
+// name order.
 std::vector<std::string> PlainSearch(const std::string& dir, const char* search) {
     std::vector<std::string> lines;
-    for (const std::string& name : DirectoryOrder(dir)) {
+    for (const std::string& name : NameOrder(dir)) {
         Faktura f;
         const bool loaded = f.LoadFromFile((dir + "/" + name).c_str());
         if (search && !f.ContainsString(KLString(search)))
             continue;
-        std::string line = f.GetDescription().data;
-        if (!loaded)
-            line += " (plik uszkodzony)";
+        std::string line = loaded ? f.GetDescription().data : name + " (plik uszkodzony)";
         lines.push_back(line + " | " + dir + "/" + name);
     }
     return lines;
@@ -86,13 +85,13 @@ protected:
     TempDir dir;
 };
 
-TEST_F(ArchiwumSearchTest, ListsEveryFileInDirectoryOrderWithItsDescriptionAndPath) {
+TEST_F(ArchiwumSearchTest, ListsEveryFileInNameOrderWithItsDescriptionAndPath) {
     WriteInvoice(File("fvat_00002_2004.fvt"), "00002/2004", "Beta", {"Papier"});
     WriteInvoice(File("fvat_00001_2004.fvt"), "00001/2004", "Alfa", {"Toner", "Kabel"});
     WriteInvoice(File("inna_nazwa"), "00003/2004", "Gamma", {});
     WriteBytes(File(".ukryty.fvt"), "");
-    const std::vector<std::string> names = DirectoryOrder(Dir());
-    ASSERT_EQ(names.size(), 3u);
+    const std::vector<std::string> names = {"fvat_00001_2004.fvt", "fvat_00002_2004.fvt",
+                                            "inna_nazwa"};
 
     const std::vector<std::string> lines = Search(Dir(), nullptr);
     ASSERT_EQ(lines.size(), 3u);
@@ -102,6 +101,43 @@ TEST_F(ArchiwumSearchTest, ListsEveryFileInDirectoryOrderWithItsDescriptionAndPa
     const std::string alfa = "00001/2004   05.01.2004   Nabywca: Alfa,   kwota zł: 24,40 | " +
                              Dir() + "/fvat_00001_2004.fvt";
     EXPECT_NE(std::find(lines.begin(), lines.end(), alfa), lines.end());
+}
+
+// Number order, then year, as the names are made, whatever order the file system keeps; the
+// search keeps it; bytes above 0x7F sort after every ASCII one.
+TEST_F(ArchiwumSearchTest, ListAndSearchResultsAreInTheOrderOfTheNamesBytes) {
+    const char* created[] = {"fvat_16427_2026.fvt",
+                             "fvat_00427_2026.fvt",
+                             "fvat_09427_2026.fvt",
+                             "fvat_00427_2025.fvt",
+                             "fvat_00428_2025.fvt",
+                             "żółty.fvt",
+                             "Zeta.fvt",
+                             "fvat_1_2026.fvt"};
+    for (const char* name : created)
+        WriteInvoice(File(name), "00427/2026", "Hurtownia nr 427", {"Papier"});
+    WriteInvoice(File("fvat_00001_2026.fvt"), "00001/2026", "Inny", {"Papier"});
+    const std::vector<std::string> expected = {"Zeta.fvt",
+                                               "fvat_00001_2026.fvt",
+                                               "fvat_00427_2025.fvt",
+                                               "fvat_00427_2026.fvt",
+                                               "fvat_00428_2025.fvt",
+                                               "fvat_09427_2026.fvt",
+                                               "fvat_16427_2026.fvt",
+                                               "fvat_1_2026.fvt",
+                                               "żółty.fvt"};
+    auto names = [&](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines)
+            out.push_back(line.substr(line.rfind('/') + 1));
+        return out;
+    };
+    EXPECT_EQ(names(Search(Dir(), nullptr)), expected);
+    for (int threads : {1, 3}) {
+        std::vector<std::string> found = expected;
+        found.erase(found.begin() + 1); // the other buyer's
+        EXPECT_EQ(names(Search(Dir(), "Hurtownia nr 427", threads)), found);
+    }
 }
 
 TEST_F(ArchiwumSearchTest, NarrowsByTheLooseSearchOfTheInvoicesOwnTexts) {
@@ -163,8 +199,7 @@ TEST_F(ArchiwumSearchTest, MarksWhatIsNoSoundInvoiceFile) {
         EXPECT_EQ(line.find(" (plik uszkodzony) | ") != std::string::npos, !sound) << line;
         marked += !sound;
         if (line.find("obca.dat") != std::string::npos) {
-            EXPECT_EQ(line.substr(0, line.find(" | ")),
-                      "      Nabywca: ,   kwota zł: 0,00 (plik uszkodzony)");
+            EXPECT_EQ(line.substr(0, line.find(" | ")), "obca.dat (plik uszkodzony)");
         }
     }
     EXPECT_EQ(marked, 6);
@@ -215,19 +250,18 @@ TEST_F(ArchiwumSearchTest, NeverWaitsOnOrReadsThroughStrangeFiles) {
     const std::vector<std::string> lines = Search(Dir(), nullptr);
     ::close(writer);
     ASSERT_EQ(lines.size(), 9u);
-    const std::string unread = "      Nabywca: ,   kwota zł: 0,00 (plik uszkodzony) | ";
     for (const std::string& line : lines) {
         const std::string name = line.substr(line.rfind('/') + 1);
         SCOPED_TRACE(name);
         if (name == "dobra.fvt" || name == "ogon.fvt")
             EXPECT_EQ(line.substr(0, 10), "00001/2004");
         else
-            EXPECT_EQ(line, unread + File(name.c_str()));
+            EXPECT_EQ(line, name + " (plik uszkodzony) | " + File(name.c_str()));
     }
     EXPECT_EQ(Search(Dir(), "00077"), std::vector<std::string>{});
 }
 
-// The order is the directory's, however many threads share the files and however they run.
+// The order is the names', however many threads share the files and however they run.
 TEST_F(ArchiwumSearchTest, SameLinesInTheSameOrderWhateverTheThreads) {
     for (int i = 0; i < 700; ++i) {
         const std::string number = std::to_string(10000 + i) + "/2004";

@@ -1,4 +1,4 @@
-// The archive window of the running program: it lists the archive directory in its own order,
+// The archive window of the running program: it lists the archive directory in name order,
 // narrows the list by the loose search, marks files that are no sound invoice, and opens the
 // selected invoice in a new, locked invoice window.
 
@@ -25,8 +25,8 @@ namespace {
 const char* const kTitle = "Archiwum faktur VAT";
 const std::string kArchive = ".kalmeno/archiwum/";
 
-// The names of the archive directory in its own order, hidden ones left out.
-std::vector<std::string> DirectoryOrder() {
+// The names of the archive directory in the order of their bytes, hidden ones left out.
+std::vector<std::string> NameOrder() {
     std::vector<std::string> names;
     DIR* d = ::opendir(kArchive.c_str());
     while (const dirent* entry = d ? ::readdir(d) : nullptr)
@@ -34,6 +34,7 @@ std::vector<std::string> DirectoryOrder() {
             names.push_back(entry->d_name);
     if (d)
         ::closedir(d);
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -126,7 +127,7 @@ TEST_F(ArchiwumDlgTest, LaidOutAsTheArchiveWindow) {
     EXPECT_STREQ(dlg->szukaj->Label(), "Przeszukiwanie bazy:");
     EXPECT_EQ(dlg->szukaj->Divider(), 100);
     EXPECT_EQ(harness::Text(dlg->szukaj), "");
-    EXPECT_EQ(dlg->szukaj->Message(), nullptr) << "the field sends nothing on Enter";
+    EXPECT_EQ(dlg->szukaj->Message(), nullptr) << "leaving the field searches nothing";
     const struct {
         const char* name;
         const char* label;
@@ -150,14 +151,46 @@ TEST_F(ArchiwumDlgTest, LaidOutAsTheArchiveWindow) {
     EXPECT_EQ(harness::Value(dlg->nieZamykaj), 0);
 }
 
-// An empty archive lists nothing, and "Otwórz" then only closes the window.
-TEST_F(ArchiwumDlgTest, EmptyArchiveOpenOnlyCloses) {
+// An empty archive lists nothing, and "Otwórz" with nothing selected does nothing: the
+// window stays for the user to search or choose.
+TEST_F(ArchiwumDlgTest, OpenWithNothingSelectedKeepsTheWindow) {
     ArchiwumDlg* dlg = Open();
     ASSERT_NE(dlg, nullptr);
     EXPECT_TRUE(Listed(dlg).empty());
     ASSERT_TRUE(PressOpen(dlg));
-    EXPECT_EQ(harness::FindWindow(kTitle), nullptr);
+    EXPECT_EQ(harness::FindWindow(kTitle), dlg);
     EXPECT_EQ(Count("Faktura"), 0);
+
+    SaveInvoice("00001/2004", "Alfa", {});
+    ASSERT_TRUE(Search(dlg, ""));
+    ASSERT_EQ(Listed(dlg).size(), 1u);
+    ASSERT_TRUE(PressOpen(dlg)); // a line, but none selected
+    EXPECT_EQ(harness::FindWindow(kTitle), dlg);
+    EXPECT_EQ(Count("Faktura"), 0);
+}
+
+// Enter in the search field searches as "Szukaj" does, also a second time with the same text;
+// leaving the field does not. A double click on a line opens it as "Otwórz" does.
+TEST_F(ArchiwumDlgTest, EnterSearchesAndADoubleClickOpens) {
+    SaveInvoice("00001/2004", "Alfa", {});
+    SaveInvoice("00002/2004", "Beta", {});
+    ArchiwumDlg* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_EQ(Listed(dlg).size(), 2u);
+    ASSERT_TRUE(harness::Click(dlg->szukaj) && harness::TypeKeys(dlg, "beta"));
+    ASSERT_TRUE(harness::Click(dlg->lista) && harness::WaitIdle());
+    EXPECT_EQ(Listed(dlg).size(), 2u) << "leaving the field searched";
+    ASSERT_TRUE(harness::Click(dlg->szukaj) && harness::Enter(dlg) && harness::WaitIdle());
+    EXPECT_EQ(Listed(dlg), std::vector<std::string>{Description("00002/2004", "Beta", "0,00")});
+    SaveInvoice("00003/2004", "Beta", {});
+    ASSERT_TRUE(harness::Enter(dlg) && harness::WaitIdle());
+    EXPECT_EQ(Listed(dlg).size(), 2u) << "the same text again";
+
+    ASSERT_TRUE(harness::ClickListRow(dlg->lista, 1, 2) && harness::WaitIdle());
+    auto* invoice = dynamic_cast<FakturaWnd*>(harness::FindWindow("Faktura"));
+    ASSERT_NE(invoice, nullptr);
+    EXPECT_EQ(harness::Text(invoice->form->fakturaNr), "00003/2004");
+    EXPECT_EQ(harness::FindWindow(kTitle), nullptr) << "closed as after \"Otwórz\"";
 }
 
 TEST_F(ArchiwumDlgTest, ListsTheArchiveInDirectoryOrderAndSearchesTheInvoicesOwnTexts) {
@@ -168,7 +201,7 @@ TEST_F(ArchiwumDlgTest, ListsTheArchiveInDirectoryOrderAndSearchesTheInvoicesOwn
     ASSERT_NE(dlg, nullptr);
 
     // Every file, one line each, in the order the directory yields them, with its path.
-    const std::vector<std::string> names = DirectoryOrder();
+    const std::vector<std::string> names = NameOrder();
     ASSERT_EQ(names.size(), 3u);
     ASSERT_EQ(dlg->lista->CountItems(), 3);
     for (int32 i = 0; i < 3; ++i) {
@@ -205,7 +238,7 @@ TEST_F(ArchiwumDlgTest, ThousandsOfLinesInDirectoryOrder) {
     WriteCopies("fvat_00001_2004.fvt", "kopia", 9999);
     ArchiwumDlg* dlg = Open();
     ASSERT_NE(dlg, nullptr);
-    const std::vector<std::string> names = DirectoryOrder();
+    const std::vector<std::string> names = NameOrder();
     ASSERT_EQ(names.size(), 10000u);
     for (const char* text : {static_cast<const char*>(nullptr), "alfa"}) {
         SCOPED_TRACE(text ? text : "(the window opened)");
@@ -251,18 +284,14 @@ TEST_F(ArchiwumDlgTest, DamagedAndForeignFilesAreMarked) {
     ArchiwumDlg* dlg = Open();
     ASSERT_NE(dlg, nullptr);
 
-    std::vector<std::string> lines = Listed(dlg);
-    std::sort(lines.begin(), lines.end());
-    const std::string empty = "      Nabywca: ,   kwota zł: 0,00 (plik uszkodzony)";
-    std::vector<std::string> expected = {
-        Description("00001/2004", "Alfa", "0,00"),
-        "00009/2004      Nabywca: ,   kwota zł: 0,00 (plik uszkodzony)",
-        empty,
-        empty,
-        empty,
-        empty};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(lines, expected);
+    // Each named by its file, so that the user can tell which one it is; in name order.
+    const std::vector<std::string> expected = {Description("00001/2004", "Alfa", "0,00"),
+                                               "katalog (plik uszkodzony)",
+                                               "notatka.txt (plik uszkodzony)",
+                                               "potok (plik uszkodzony)",
+                                               "pusty.fvt (plik uszkodzony)",
+                                               "zepsuty.fvt (plik uszkodzony)"};
+    EXPECT_EQ(Listed(dlg), expected);
     ASSERT_TRUE(Search(dlg, "00009"));
     ASSERT_EQ(Listed(dlg).size(), 1u);
 

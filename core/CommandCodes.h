@@ -102,3 +102,6 @@ constexpr int32 RemoveLineIndex(uint32 code) {
 constexpr uint32 RemoveLineCode(int32 index) {
     return MSG_REMOVE_LINE + uint32(index);
 }
+
+// A store browser's "Usunąć „…”?" answered; carries the alert's "which" and the "entry".
+constexpr uint32 MSG_REMOVE_ANSWERED = 2300;

@@ -3,9 +3,12 @@
 #include "core/CommandCodes.h"
 #include "core/KalmenoApp.h"
 #include "data/DataBase.h"
+#include "platform/BAlert.h"
 #include "platform/BButton.h"
+#include "platform/BInvoker.h"
 #include "platform/BListView.h"
 #include "platform/BMessage.h"
+#include "platform/BMessenger.h"
 #include "platform/BScrollView.h"
 #include "platform/BTextControl.h"
 #include "platform/BView.h"
@@ -266,6 +269,9 @@ void DataBaseWindow::MessageReceived(BMessage* message) {
     case MSG_REMOVE_ENTRY:
         OnRemove();
         break;
+    case MSG_REMOVE_ANSWERED:
+        OnRemoveAnswered(message);
+        break;
     case MSG_EDIT_ENTRY:
         OnEdit();
         break;
@@ -286,9 +292,18 @@ bool DataBaseWindow::QuitRequested() {
     return true;
 }
 
-// Entries added or changed in an edit dialog or by other windows show from here.
+// Entries added, removed or changed in an edit dialog or by other windows show from here.
+// When nothing changed the list stays as it is: the click that activated the window selects
+// exactly the line under it, with no list made anew beneath it.
 void DataBaseWindow::WindowActivated(bool active) {
-    if (active)
+    if (!active)
+        return;
+    bool current;
+    {
+        Guard guard(Kalmeno()->dataLock);
+        current = RowsCurrent();
+    }
+    if (!current)
         Rebuild(true);
 }
 
@@ -323,6 +338,15 @@ void DataBaseWindow::Rebuild(bool takeNames) {
     // woken once, the scroll bar set once, and no half-filled list is ever drawn.
     {
         platform::ToolkitLock lock;
+        // A click may have chosen another line since the rows were filtered (the click that
+        // activated the window): that line is the one kept selected, not the one before.
+        const DatabaseEntry* chosen = SelectedEntry();
+        if (chosen != selected) {
+            selectedRow = -1;
+            for (size_t i = 0; i < shown.size() && chosen; ++i)
+                if (static_cast<const MyItem*>(shown[i])->entry == chosen)
+                    selectedRow = int32(i);
+        }
         list->MakeEmpty();
         list->AddList(shown);
         if (selectedRow >= 0) {
@@ -468,12 +492,45 @@ void DataBaseWindow::OnEdit() {
         dialog->Show();
 }
 
+// A removed entry cannot be brought back: the user is asked first, and the answer comes back
+// as a message, so the window stays responsive while the question is up. "Anuluj" is the
+// first button, which Escape presses.
 void DataBaseWindow::OnRemove() {
     DatabaseEntry* entry = SelectedEntry();
     if (entry == nullptr)
         return;
+    // The entry as its row names it, without the blanks that line the rows up.
+    std::string name;
     {
         Guard guard(Kalmeno()->dataLock);
+        const KLString row = entry->GetName();
+        for (const char* p = row.data; *p != '\0'; ++p)
+            if (*p != ' ' || (!name.empty() && name.back() != ' '))
+                name.push_back(*p);
+    }
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    const std::string question = "Usunąć „" + name + "”?";
+    BMessage* answer = new BMessage(MSG_REMOVE_ANSWERED);
+    answer->AddPointer("entry", entry);
+    (new BAlert("Usuń", question.c_str(), "Anuluj", "Usuń", nullptr, B_WIDTH_AS_USUAL,
+                B_WARNING_ALERT))
+        ->Go(new BInvoker(answer, BMessenger(this)));
+}
+
+void DataBaseWindow::OnRemoveAnswered(BMessage* message) {
+    int32 which = -1;
+    void* pointer = nullptr;
+    if (!message->FindInt32("which", &which) || which != 1 ||
+        !message->FindPointer("entry", &pointer))
+        return;
+    auto* entry = static_cast<DatabaseEntry*>(pointer);
+    {
+        Guard guard(Kalmeno()->dataLock);
+        // Removed meanwhile by another window: nothing left to remove. (A removed entry is
+        // kept among the removed ones, so the pointer still names it.)
+        if (store->GetIndex(entry) < 0)
+            return;
         store->Remove(entry);
     }
     UpdateList();

@@ -38,7 +38,9 @@ public:
     void UpdateList();
     void DoFaktury();
     void OnEdit();
+    // Asks "Usunąć „…”?"; the entry goes only on "Usuń".
     void OnRemove();
+    void OnRemoveAnswered(BMessage* message);
 
     // Called by an edit dialog, under the data lock, after it wrote an entry back: every
     // browser takes the names anew at its next rebuild.

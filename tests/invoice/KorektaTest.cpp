@@ -321,10 +321,10 @@ TEST(KorektaTest, ArchiveListsCorrectionsBesideInvoicesAndFindsThemByTheirTexts)
                                    "Nabywca: Hurtownia Nowak,   różnica zł: -108,00";
     const std::vector<std::string> all = descriptions(nullptr);
     ASSERT_EQ(all.size(), 3u);
-    // Sorted: the damaged file (no number), the invoice, the correction.
-    EXPECT_NE(all[0].find(ArchiwumSearch::DamagedMark), std::string::npos) << all[0];
-    EXPECT_EQ(all[1].rfind("00012/2026", 0), 0u) << all[1];
-    EXPECT_EQ(all[2], correction);
+    // Sorted: the invoice, the correction, the damaged file (named by its file).
+    EXPECT_EQ(all[0].rfind("00012/2026", 0), 0u) << all[0];
+    EXPECT_EQ(all[1], correction);
+    EXPECT_EQ(all[2], std::string("fkor_cut.fkr") + ArchiwumSearch::DamagedMark);
     EXPECT_EQ(descriptions("zwrot towaru"), std::vector<std::string>{correction});
     EXPECT_EQ(descriptions("KOR/00001").size(), 1u);
     // Found by the texts of its sides too, like the invoice itself.

@@ -7,6 +7,7 @@
 
 #include "data/Osoba.h"
 #include "data/Towar.h"
+#include "platform/BAlert.h"
 #include "platform/BButton.h"
 #include "platform/BListView.h"
 #include "platform/BTextControl.h"
@@ -78,6 +79,15 @@ protected:
 
     static bool Press(BWindow* window, const char* button) {
         return harness::Click(harness::FindView(window, button)) && harness::WaitIdle();
+    }
+
+    // "Usuń" pressed and its question answered with "Usuń": the selected entry removed as
+    // the user removes it. False when no question came up.
+    static bool RemoveSelected(BWindow* browser) {
+        if (!Press(browser, "Delete"))
+            return false;
+        BAlert* question = harness::FindAlert("Usuń");
+        return question != nullptr && harness::PressButton(question, "Usuń") && harness::WaitIdle();
     }
 
     // Empties the field as the user does (End, then Backspace over every byte: each deletes

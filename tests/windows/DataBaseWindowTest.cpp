@@ -3,6 +3,8 @@
 
 #include "tests/windows/DataBaseWindowFixture.h"
 
+#include <functional>
+
 #include "core/CommandCodes.h"
 #include "data/KodPocztowy.h"
 #include "editor/FakturaView.h"
@@ -321,7 +323,9 @@ TEST_F(DataBaseWindowTest, CommandsThatNeedASelectedRowDoNothingWithoutOne) {
     }
 }
 
-TEST_F(DataBaseWindowTest, UsunRemovesTheSelectedEntryAtOnceAndDropsTheSelection) {
+// A removed entry cannot be brought back: "Usuń" asks first. "Anuluj", Escape, or the
+// question closed keep the entry; "Usuń" removes it and drops the selection.
+TEST_F(DataBaseWindowTest, UsunAsksFirstAndRemovesTheSelectedEntryOnlyWhenConfirmed) {
     Towar* klej = AddGoods({"Klej", "4,00", "szt.", "22"});
     Towar* kreda = AddGoods({"Kreda", "2,00", "szt.", "22"});
     Towar* pinezki = AddGoods({"Pinezki", "3,00", "op.", "22"});
@@ -329,7 +333,29 @@ TEST_F(DataBaseWindowTest, UsunRemovesTheSelectedEntryAtOnceAndDropsTheSelection
     ASSERT_NE(browser, nullptr);
     ASSERT_TRUE(harness::ClickListRow(List(browser), 0));
     harness::WaitIdle();
-    ASSERT_TRUE(Press(browser, "Delete"));
+
+    const std::function<bool(BAlert*)> backOuts[] = {
+        [](BAlert* alert) { return harness::PressButton(alert, "Anuluj"); },
+        [](BAlert* alert) { return harness::PressKey(alert, harness::key::Escape); },
+        [](BAlert* alert) { return harness::CloseBox(alert); },
+    };
+    for (const auto& backOut : backOuts) {
+        ASSERT_TRUE(Press(browser, "Delete"));
+        BAlert* question = harness::FindAlert("Usuń");
+        ASSERT_NE(question, nullptr);
+        EXPECT_STREQ(question->Text(), "Usunąć „Klej (cena netto: 4,00 zł, VAT: 22, j.m: szt.)”?");
+        ASSERT_EQ(question->CountButtons(), 2);
+        ASSERT_TRUE(backOut(question));
+        harness::WaitIdle();
+        EXPECT_EQ(harness::FindAlert("Usuń"), nullptr);
+        EXPECT_EQ(ShownNames(browser), (std::vector<std::string>{"Klej", "Kreda", "Pinezki"}));
+        EXPECT_EQ(SelectedName(browser), "Klej");
+        DataGuard guard(App()->dataLock);
+        EXPECT_EQ(App()->towary.count, 3);
+        EXPECT_EQ(App()->usuniete.count, 0);
+    }
+
+    ASSERT_TRUE(RemoveSelected(browser));
     EXPECT_EQ(ShownNames(browser), (std::vector<std::string>{"Kreda", "Pinezki"}));
     EXPECT_EQ(harness::Selection(List(browser)), -1);
     {
@@ -340,10 +366,31 @@ TEST_F(DataBaseWindowTest, UsunRemovesTheSelectedEntryAtOnceAndDropsTheSelection
         EXPECT_EQ(App()->towary.GetIndex(pinezki), 0);
         EXPECT_EQ(App()->towary.GetIndex(kreda), 1);
     }
-    // Without a selection a second press removes nothing.
+    // Without a selection a second press asks nothing and removes nothing.
     ASSERT_TRUE(Press(browser, "Delete"));
+    EXPECT_EQ(harness::FindAlert("Usuń"), nullptr);
     DataGuard guard(App()->dataLock);
     EXPECT_EQ(App()->towary.count, 2);
+}
+
+// An entry removed by another window while the question is up is not removed twice.
+TEST_F(DataBaseWindowTest, AnEntryRemovedWhileTheQuestionIsUpIsLeftAlone) {
+    Towar* klej = AddGoods({"Klej", "4,00", "szt.", "22"});
+    AddGoods({"Kreda", "2,00", "szt.", "22"});
+    BWindow* browser = OpenGoods();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(harness::ClickListRow(List(browser), 0));
+    ASSERT_TRUE(Press(browser, "Delete"));
+    BAlert* question = harness::FindAlert("Usuń");
+    ASSERT_NE(question, nullptr);
+    {
+        DataGuard guard(App()->dataLock);
+        App()->towary.Remove(klej);
+    }
+    ASSERT_TRUE(harness::PressButton(question, "Usuń") && harness::WaitIdle());
+    DataGuard guard(App()->dataLock);
+    EXPECT_EQ(App()->towary.count, 1);
+    EXPECT_EQ(App()->usuniete.count, 1);
 }
 
 TEST_F(DataBaseWindowTest, EdytujOpensAFurtherDialogOnTheSelectedEntryAtEachPress) {
@@ -408,6 +455,39 @@ TEST_F(DataBaseWindowTest, ResizedWithinItsLimitsTheListGrowsAndTheButtonsStayAn
             EXPECT_EQ(now.left, buttonsStart[size_t(i)].left + (i == 3 ? dw : 0));
         }
     }
+}
+
+// The click that activates a browser selects exactly the line under it: with nothing changed
+// meanwhile, the list is not made anew (the very rows stay), so no highlighted row jumps; with
+// an entry added meanwhile, the list is made anew and the clicked entry is the one selected.
+TEST_F(DataBaseWindowTest, AClickOnAnInactiveBrowserSelectsExactlyThatLine) {
+    for (const char* name : {"Klej", "Kreda", "Pinezki", "Spinacze", "Zszywacz"})
+        AddGoods({name, "1,00", "szt.", "22"});
+    BWindow* browser = OpenGoods();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(harness::ClickListRow(List(browser), 0) && harness::WaitIdle());
+    auto rows = [&] {
+        std::vector<BListItem*> items;
+        for (int32 i = 0; i < List(browser)->CountItems(); ++i)
+            items.push_back(List(browser)->ItemAt(i));
+        return items;
+    };
+
+    const std::vector<BListItem*> before = rows();
+    ASSERT_TRUE(harness::Activate(program.Launcher()) && harness::WaitIdle());
+    ASSERT_TRUE(harness::ClickListRow(List(browser), 3) && harness::Activate(browser));
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(harness::Selection(List(browser)), 3);
+    EXPECT_EQ(SelectedName(browser), "Spinacze");
+    EXPECT_EQ(rows(), before) << "the list was made anew";
+
+    ASSERT_TRUE(harness::Activate(program.Launcher()) && harness::WaitIdle());
+    AddGoods({"Atrament", "1,00", "szt.", "22"});
+    ASSERT_TRUE(harness::ClickListRow(List(browser), 1) && harness::Activate(browser));
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(ShownNames(browser), (std::vector<std::string>{"Atrament", "Klej", "Kreda", "Pinezki",
+                                                             "Spinacze", "Zszywacz"}));
+    EXPECT_EQ(SelectedName(browser), "Kreda") << "the entry that was under the click";
 }
 
 TEST_F(DataBaseWindowTest, ASecondRequestReplacesTheBrowserByAFreshOne) {

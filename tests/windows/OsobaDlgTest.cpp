@@ -296,7 +296,7 @@ TEST_F(OsobaDlgTest, ADialogOnAnEntryRemovedMeanwhileStaysHarmless) {
     BWindow* dialog = harness::FindWindow(kContractorDialog);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(harness::Activate(browser));
-    ASSERT_TRUE(Press(browser, "Delete"));
+    ASSERT_TRUE(RemoveSelected(browser));
     EXPECT_TRUE(harness::ListTexts(List(browser)).empty());
 
     ASSERT_TRUE(Retype(Field(dialog, "Nazwa"), "Firma po zmianie"));

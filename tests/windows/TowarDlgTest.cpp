@@ -225,7 +225,7 @@ TEST_F(TowarDlgTest, ADialogOnAnEntryRemovedMeanwhileStaysHarmless) {
     BWindow* dialog = harness::FindWindow(kGoodsDialog);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(harness::Activate(browser));
-    ASSERT_TRUE(Press(browser, "Delete"));
+    ASSERT_TRUE(RemoveSelected(browser));
     ASSERT_EQ(ShownNames(browser), (std::vector<std::string>{"Kreda"}));
 
     ASSERT_TRUE(Retype(Field(dialog, "Nazwa"), "Klej biurowy"));

@@ -189,6 +189,7 @@ class TestPki:
         auth = key_usage(digital_signature=True)
         offline = key_usage(non_repudiation=True)
         self.trusted_fingerprints = set()
+        self.issued = {}  # serial number -> the KSeF certificates issued here
         self._ksef_cert("authRsa", seal, keys[2], auth, key_password)
         self._ksef_cert("authEc", person, ec_key(), auth, key_password)
         self._ksef_cert("authOtherNip", other, ec_key(), auth, key_password)
@@ -219,6 +220,7 @@ class TestPki:
     def _ksef_cert(self, role, subject, key, usage, password, validity=(None, None)):
         cert = issue(subject, key.public_key(), self.ksef_ca_name, self.ksef_ca_key,
                      not_before=validity[0], not_after=validity[1], usage=usage)
+        self.issued[cert.serial_number] = cert
         base = role.replace("auth", "auth-").replace("offline", "offline-").lower()
         self._save(role + "Cert", base + ".pem", cert_pem(cert))
         self._save(role + "CertDer", base + ".der", cert_der(cert))

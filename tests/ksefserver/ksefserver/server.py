@@ -20,6 +20,7 @@ from .faults import INVOICE_KINDS, KINDS, Faults
 from .invoice import InvoiceChecker
 from .numbers import Numbering
 from .pki import TestPki
+from .qr import QrVerifier
 from .state import State
 from .upo import UpoWriter
 from .xades import XadesVerifier
@@ -91,6 +92,7 @@ class KsefTestServer:
         self.upo = UpoWriter(os.path.join(schemas, "upo-v4-3.xsd"))
         self.xades = XadesVerifier(schemas, self.pki)
         self.api = Api(self)
+        self.qr = QrVerifier(self)
         self.tokens = {}
         for role, token_nip in (("ksefToken", nip), ("otherNipKsefToken", other_nip)):
             self.tokens[role] = self.new_ksef_token(token_nip)
@@ -140,6 +142,7 @@ class KsefTestServer:
             "port": self.port,
             "pid": os.getpid(),
             "caFile": self.pki.files["tlsCa"],
+            "qrUrl": self.url() + "/qr",
             "controlUrl": self.url() + "/control",
             "controlSecret": self.control_secret,
             "nip": self.nip,
@@ -324,6 +327,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if parsed.path.startswith("/storage/") and self.command == "GET":
             self.answer(self.stored(request))
             return
+        if parsed.path.startswith("/qr/") and self.command == "GET":
+            self.answer(self.verify_qr(parsed.path))
+            return
         if not parsed.path.startswith(BASE + "/"):
             self.answer(json_answer(404, {"title": "Not Found", "status": 404}))
             return
@@ -398,6 +404,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             readable, _, _ = select.select([self.request], [], [], 0.2)
             if readable:
                 return
+
+    def verify_qr(self, path):
+        parts = [urllib.parse.unquote(p) for p in path.split("/")[2:]]
+        if len(parts) == 4 and parts[0] == "invoice":
+            return self.server.ksef.qr.invoice(*parts[1:])
+        if len(parts) == 7 and parts[0] == "certificate":
+            return self.server.ksef.qr.certificate(self.headers.get("Host", ""), path, parts[1:])
+        return json_answer(404, {"valid": False, "reason": "Nieznany link."})
 
     def stored(self, request):
         parts = request.path.split("/")

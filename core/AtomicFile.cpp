@@ -69,11 +69,50 @@ const char* WriteFailureReason(int error) {
         return "dysk tylko do odczytu";
     case EISDIR:
         return "to jest katalog";
+    case ELOOP:
+        return "to jest dowiązanie symboliczne, a nie zwykły plik";
+    case ENXIO:
+        return "to jest urządzenie, a nie zwykły plik";
+    case EPIPE:
+        return "to jest potok (FIFO), a nie zwykły plik";
+    case ENOTSOCK:
+        return "to jest gniazdo, a nie zwykły plik";
     case ENAMETOOLONG:
         return "za długa nazwa pliku";
     default:
         return "błąd zapisu";
     }
+}
+
+int TargetKindError(const char* path) {
+    struct stat info;
+    if (!path || ::lstat(path, &info) != 0)
+        return 0;
+    if (S_ISREG(info.st_mode))
+        return 0;
+    if (S_ISDIR(info.st_mode))
+        return EISDIR;
+    if (S_ISLNK(info.st_mode))
+        return ELOOP;
+    if (S_ISFIFO(info.st_mode))
+        return EPIPE;
+    if (S_ISSOCK(info.st_mode))
+        return ENOTSOCK;
+    return ENXIO; // a character or block device
+}
+
+const char* FileKindWords(unsigned mode) {
+    if (S_ISREG(mode))
+        return nullptr;
+    if (S_ISDIR(mode))
+        return "to jest katalog";
+    if (S_ISLNK(mode))
+        return "to jest dowiązanie symboliczne";
+    if (S_ISFIFO(mode))
+        return "to jest potok (FIFO)";
+    if (S_ISSOCK(mode))
+        return "to jest gniazdo";
+    return "to jest urządzenie";
 }
 
 std::string AtomicTemporaryName(const std::string& path, unsigned number) {
@@ -90,12 +129,11 @@ bool WriteFileAtomically(const char* path, std::initializer_list<std::string_vie
         return false;
     }
     const std::string target(path);
-    struct stat old;
-    const bool exists = ::stat(path, &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) {
-        error = EISDIR;
+    error = TargetKindError(path);
+    if (error != 0)
         return false;
-    }
+    struct stat old;
+    const bool exists = ::lstat(path, &old) == 0;
     std::string temporary;
     const int fd = CreateTemporary(target, temporary);
     if (fd < 0) {

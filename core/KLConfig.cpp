@@ -35,7 +35,8 @@ FileState KLConfig::ReadFromMemory(const void* bytes, std::size_t size) {
 // A file cut short inside an item is damaged: the load stops there and the member of that
 // item keeps its value, so a lost word cannot zero the invoice number or a switch. A file of
 // another version counts as damaged too: it is a configuration all the same, and rewriting it
-// with the defaults would lose the seller's data and the invoice numbering.
+// with the defaults would lose the seller's data and the invoice numbering. So does a next
+// number outside the range, which the member does not take; the items after it are read.
 FileState KLConfig::ReadFrom(DataLoader& loader) {
     if (loader.state != FileState::Loaded)
         return loader.state;
@@ -50,6 +51,7 @@ FileState KLConfig::ReadFrom(DataLoader& loader) {
     constexpr unsigned wordTags[] = {Tag("fNum"), Tag("dTow"), Tag("dKon"),
                                      Tag("dKod"), Tag("uKod"), Tag("kNum")};
 
+    bool outOfRange = false;
     while (loader.position < loader.length) {
         const unsigned tag = loader.GetDword();
         bool known = false;
@@ -67,20 +69,24 @@ FileState KLConfig::ReadFrom(DataLoader& loader) {
                 const int value = int(loader.GetDword());
                 if (loader.pastEnd)
                     return FileState::Damaged;
-                *words[i] = value;
                 known = true;
+                if (words[i] == &fNum && !InRange(value)) {
+                    outOfRange = true;
+                    continue;
+                }
+                *words[i] = value;
             }
         }
         if (!known)
             return FileState::Damaged;
     }
-    return FileState::Loaded;
+    return outOfRange ? FileState::Damaged : FileState::Loaded;
 }
 
-bool KLConfig::SaveToFile(const char* path) {
+bool KLConfig::SaveToFile(const char* path, int* error) {
     DataSaver saver;
     SaveTo(saver);
-    return saver.SaveToFile(Magic, Version, path);
+    return saver.SaveToFile(Magic, Version, path, error);
 }
 
 void KLConfig::SaveTo(DataSaver& saver) const {

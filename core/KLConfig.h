@@ -19,7 +19,8 @@ public:
     bool SaveToFile();
     // The same with another file name; the forms above use ".kalmeno/config.dat".
     bool LoadFromFile(const char* path);
-    bool SaveToFile(const char* path);
+    // `error`, when given, receives why the write failed (an errno).
+    bool SaveToFile(const char* path, int* error = nullptr);
     // The load, telling a missing or foreign file from a damaged one (cut short, an unknown
     // item, another version); LoadFromFile is true exactly when this gives Loaded.
     FileState Read(const char* path);
@@ -27,6 +28,12 @@ public:
     // Appends the body of the configuration file to the saver.
     void SaveTo(DataSaver& saver) const;
     static constexpr unsigned Magic = Tag("conf");
+    // The range of invoice numbers: eight digits at most, so a number and the year always
+    // make a file name and a printed number of the usual width. A file holding a next number
+    // outside it is damaged.
+    static constexpr int MinNumber = 1;
+    static constexpr int MaxNumber = 99999999;
+    static bool InRange(long long number) { return number >= MinNumber && number <= MaxNumber; }
     static constexpr unsigned Version = 1;
 
     int fNum;      // next invoice number

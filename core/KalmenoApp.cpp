@@ -1,5 +1,6 @@
 #include "core/KalmenoApp.h"
 
+#include "core/AtomicFile.h"
 #include "core/Version.h"
 #include "data/DataIO.h"
 #include "data/DataSaver.h"
@@ -114,8 +115,8 @@ KalmenoApp::KalmenoApp()
     // DataFolder::Lock) and opens; its saves then fail, each telling the user.
     if (!folder.Lock()) {
         OpenDisplay();
-        (new BAlert("Kalmeno", "Kalmeno jest już uruchomione w tym katalogu.", "OK", nullptr,
-                    nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT))
+        (new BAlert("Kalmeno", folder.LockFailure().c_str(), "OK", nullptr, nullptr,
+                    B_WIDTH_AS_USUAL, B_STOP_ALERT))
             ->Go();
         return;
     }
@@ -139,24 +140,39 @@ KalmenoApp::KalmenoApp()
 
 // A damaged file of the program's own kind (cut short, or not holding what it says) loads
 // what can be read; before the shut-down save overwrites it, a copy is kept beside it and the
-// user is told where. A missing or foreign file starts empty, as always, and silently.
+// user is told where. A file that is there but cannot be read (no permission, a read error, a
+// FIFO, a device, a directory, a symbolic link) is told too and never written during the run:
+// starting empty and saving over it would lose what it holds. A missing or foreign file
+// starts empty, as always, and silently.
 void KalmenoApp::LoadFiles() {
     std::string damaged;
-    auto keep = [&](const char* path, int index) {
-        const std::string copy = DataFolder::KeepDamagedCopy(path);
+    auto tell = [&](const std::string& sentence) {
         if (!damaged.empty())
             damaged += "\n\n";
-        if (!copy.empty()) {
-            damaged += std::string("Plik ") + path +
-                       " jest uszkodzony i nie dał się wczytać w całości. Jego kopię zachowano "
-                       "jako " +
-                       copy + ".";
-        } else {
-            leaveAlone[index] = true;
-            damaged += std::string("Plik ") + path +
-                       " jest uszkodzony, a jego kopii nie udało się zachować: program nie "
-                       "zapisze tego pliku przy zamknięciu.";
-        }
+        damaged += sentence;
+    };
+    const char* const kept = " Program nie zapisze tego pliku, dopóki działa.";
+    const char* const keptConfig =
+        " Program nie zapisze tego pliku, a nowej faktury nie da się zapisać, dopóki "
+        "konfiguracji nie będzie można zapisać: usuń przyczynę, a program spróbuje ponownie "
+        "przy następnym numerze faktury.";
+    auto leave = [&](const char* path, int index, const std::string& why) {
+        leaveAlone[index] = true;
+        leftAloneWhy[index] = why;
+        tell(std::string("Plik ") + path + " " + why + "." + (index == 3 ? keptConfig : kept));
+    };
+    auto keep = [&](const char* path, int index) {
+        const std::string copy = DataFolder::KeepDamagedCopy(path);
+        if (!copy.empty())
+            tell(std::string("Plik ") + path +
+                 " jest uszkodzony i nie dał się wczytać w całości. Jego kopię zachowano jako " +
+                 copy + ".");
+        else
+            leave(path, index, "jest uszkodzony, a jego kopii nie udało się zachować");
+    };
+    auto unreadable = [&](const char* path, int index) {
+        leave(path, index,
+              "jest, ale nie da się go odczytać (" + DataFolder::UnreadableReason(path) + ")");
     };
     // The four files are independent of one another and of the display, and no window thread
     // exists yet: so they load on threads of their own while this thread connects to the
@@ -171,19 +187,97 @@ void KalmenoApp::LoadFiles() {
                     load(2);
                     states[3] = config.Read(KLConfig::FileName);
                 }});
-    for (int index = 0; index < 3; ++index) {
-        (this->*kStoreFiles[index].store).title = kStoreFiles[index].title;
+    for (int index = 0; index < 4; ++index) {
+        const char* path = index < 3 ? kStoreFiles[index].path : KLConfig::FileName;
+        if (index < 3)
+            (this->*kStoreFiles[index].store).title = kStoreFiles[index].title;
         if (states[index] == FileState::Damaged)
-            keep(kStoreFiles[index].path, index);
+            keep(path, index);
+        else if (states[index] == FileState::Unreadable)
+            unreadable(path, index);
     }
-    if (states[3] == FileState::Damaged)
-        keep(KLConfig::FileName, 3);
 
     (new TaskWindow())->Show();
     if (!damaged.empty())
         (new BAlert("Kalmeno", damaged.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
                     B_WARNING_ALERT))
             ->Go(nullptr);
+}
+
+// A configuration left alone at start may be written once its cause is gone. The file is
+// read again: when it reads whole now (its permission mended), its values are the program's,
+// as they would have been at start; when it is gone (moved away), what is in memory is
+// written; when it is damaged and a copy of it can be kept now, what it holds is taken. Still
+// unreadable, or damaged with no copy to be had, it stays left alone.
+bool KalmenoApp::ConfigWritable() {
+    if (!leaveAlone[3])
+        return true;
+    KLConfig found;
+    const FileState state = found.Read(KLConfig::FileName);
+    switch (state) {
+    case FileState::Loaded:
+        config = found;
+        break;
+    case FileState::Missing:
+    case FileState::Foreign:
+        break;
+    case FileState::Damaged:
+        if (DataFolder::KeepDamagedCopy(KLConfig::FileName).empty()) {
+            leftAloneWhy[3] = "jest uszkodzony, a jego kopii nie udało się zachować";
+            return false;
+        }
+        config = found;
+        break;
+    case FileState::Unreadable:
+        leftAloneWhy[3] = "jest, ale nie da się go odczytać (" +
+                          DataFolder::UnreadableReason(KLConfig::FileName) + ")";
+        return false;
+    }
+    leaveAlone[3] = false;
+    leftAloneWhy[3].clear();
+    written[3].clear();
+    return true;
+}
+
+KalmenoApp::TakenNumber KalmenoApp::TakeInvoiceNumber() {
+    Guard guard(dataLock);
+    TakenNumber taken;
+    if (!ConfigWritable()) {
+        taken.blocked = true;
+        taken.why = std::string("plik ") + KLConfig::FileName + " " + leftAloneWhy[3];
+        return taken;
+    }
+    // The configuration never holds a number outside the range (its reader and its dialog
+    // refuse one); should it all the same, numbering goes on from the nearest end.
+    int number = config.fNum;
+    if (!KLConfig::InRange(number))
+        number = number < KLConfig::MinNumber ? KLConfig::MinNumber : KLConfig::MaxNumber;
+    taken.number = number;
+    // After the last number of the range numbering starts again at 1, and the form says that
+    // the number must be set anew: a next number beyond eight digits is no number the program
+    // can write or read back.
+    taken.last = number == KLConfig::MaxNumber;
+    config.fNum = taken.last ? KLConfig::MinNumber : number + 1;
+    int error = 0;
+    taken.recorded = config.SaveToFile(KLConfig::FileName, &error);
+    if (!taken.recorded)
+        taken.why = WriteFailureReason(error);
+    return taken;
+}
+
+std::string KalmenoApp::LeftAloneNotice() {
+    Guard guard(dataLock);
+    std::string notice;
+    for (int index = 0; index < 4; ++index) {
+        if (!leaveAlone[index])
+            continue;
+        const char* path = index < 3 ? kStoreFiles[index].path : KLConfig::FileName;
+        if (!notice.empty())
+            notice += "\n";
+        notice += std::string("Plik ") + path + " nie został zapisany: " + leftAloneWhy[index] +
+                  ". Zmiany w nim z tej sesji nie zostaną zachowane.";
+    }
+    return notice;
 }
 
 // The launcher saves before the application asks the other windows to close, and a window may
@@ -242,7 +336,7 @@ bool KalmenoApp::WriteFiles() {
     };
     InParallel({[&] { store(0); }, [&] { store(1); }, [&] { store(2); },
                 [&] {
-                    if (leaveAlone[3])
+                    if (!ConfigWritable())
                         return;
                     DataSaver saver;
                     config.SaveTo(saver);

@@ -46,9 +46,29 @@ public:
     // every file is on disk as it is in memory.
     bool SaveAllData();
 
-    // False when another copy of the program runs on this data folder: this copy told the
-    // user so, loaded nothing, opened no window and writes nothing; main ends it at once.
+    // False when another copy of the program runs on this data folder, or the folder cannot
+    // be used (it is a file, it cannot be entered): this copy told the user why, loaded
+    // nothing, opened no window and writes nothing; main ends it at once.
     bool OwnsDataFolder() const;
+
+    // A new invoice's number, taken from the configuration and recorded in its file at once.
+    struct TakenNumber {
+        int number = 0;        // 0: none was taken (blocked)
+        bool recorded = false; // the configuration file holds the next number
+        bool blocked = false;  // the configuration cannot be written (see ConfigBlocked)
+        bool last = false;     // it was the last number of the range: numbering starts at 1
+        std::string why;       // blocked or not recorded: why, in the user's words
+    };
+    // A configuration file that could not be read at start, or was damaged and no copy of it
+    // could be kept, is not written over, so no number can be recorded: none is taken then.
+    // Each call looks again whether the cause is gone (the file readable again, or moved
+    // away), so the user can mend it and go on.
+    TakenNumber TakeInvoiceNumber();
+
+    // The data files left as they were found at start (unreadable, or damaged with no copy
+    // kept) that the shut-down save therefore did not write, one sentence each; empty when
+    // there are none.
+    std::string LeftAloneNotice();
 
     // What saving an invoice and the contractor dialog teach the stores, and the town lookup.
     void DodajTowarDoBazy(const Towar& goods);
@@ -94,14 +114,19 @@ private:
     // Start-up for the copy that holds the data folder: loads the stores and the
     // configuration, keeping a copy of any damaged file and telling the user about it.
     void LoadFiles();
+    // Under the data lock: whether the configuration may be written now; a configuration
+    // left alone is looked at again (see TakeInvoiceNumber).
+    bool ConfigWritable();
 
     DataFolder folder; // locked for the whole run
     bool ownsFolder;
     // Per file (the three stores, then the configuration): the bytes last written, so that a
-    // later save writes only what changed; and whether the file is left as it is (damaged,
-    // and no copy of it could be kept, so it is not overwritten).
+    // later save writes only what changed; and whether the file is left as it is (it could
+    // not be read, or it is damaged and no copy of it could be kept: it is not overwritten),
+    // with why.
     std::string written[4];
     bool leaveAlone[4];
+    std::string leftAloneWhy[4];
 };
 
 // The application object of the running program.

@@ -1,5 +1,6 @@
 #include "data/DataFolder.h"
 
+#include "core/AtomicFile.h"
 #include "data/DataSaver.h"
 
 #include <cerrno>
@@ -35,16 +36,26 @@ bool WriteAll(int fd, const char* bytes, size_t count) {
     return true;
 }
 
+// Opened as the loader opens a data file: without waiting, without following a link, and
+// only a regular file is read.
 bool ReadWhole(const std::string& path, std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    struct stat info;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.append(chunk, got);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
+    while (ok) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            ok = false;
+        if (got <= 0)
+            break;
+        bytes.append(chunk, size_t(got));
+    }
+    ::close(fd);
     return ok;
 }
 
@@ -81,25 +92,83 @@ DataFolder::~DataFolder() {
 bool DataFolder::Lock() {
     if (lockFd >= 0)
         return true;
+    lockError = 0;
     const std::string name = path + "/kalmeno.lock";
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | Flags, 0666);
     if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
-        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(name.c_str(), O_RDONLY | Flags);
         if (fd < 0 && errno == ENOENT)
             fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
-    if (fd < 0)
+    if (fd < 0) {
+        lockError = errno;
         return false;
+    }
+    // A FIFO or a device by that name is no lock file of ours (O_NOFOLLOW has refused a link).
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
+        ::close(fd);
+        lockError = ENXIO;
+        return false;
+    }
     int result;
     do
         result = ::flock(fd, LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
     if (result != 0) {
+        lockError = errno;
         ::close(fd);
         return false;
     }
     lockFd = fd;
     return true;
+}
+
+std::string DataFolder::LockFailure() const {
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+        return "„" + path +
+               "” w tym katalogu jest plikiem, a nie katalogiem danych programu. Zmień nazwę "
+               "tego pliku albo uruchom program w innym katalogu.";
+    switch (lockError) {
+    case EWOULDBLOCK:
+        return "Kalmeno jest już uruchomione w tym katalogu.";
+    case EACCES:
+    case EPERM:
+        return "Do katalogu danych „" + path +
+               "” nie ma dostępu (brak uprawnień do wejścia do niego). Nadaj sobie prawo "
+               "dostępu albo uruchom program w innym katalogu.";
+    case ELOOP:
+        return "Plik blokady „" + path +
+               "/kalmeno.lock” jest dowiązaniem symbolicznym: program go nie użyje, aby nie "
+               "utworzyć pliku gdzie indziej. Usuń to dowiązanie i uruchom program ponownie.";
+    case ENXIO:
+        return "„" + path +
+               "/kalmeno.lock” nie jest zwykłym plikiem blokady. Usuń go i uruchom program "
+               "ponownie.";
+    case ENOENT:
+        return "Nie można utworzyć katalogu danych „" + path +
+               "” (brak uprawnień do zapisu w tym katalogu). Uruchom program w innym katalogu.";
+    default:
+        return "Nie można otworzyć katalogu danych „" + path + "”: " + std::strerror(lockError) +
+               ".";
+    }
+}
+
+std::string DataFolder::UnreadableReason(const std::string& file) {
+    struct stat info;
+    if (::lstat(file.c_str(), &info) != 0)
+        return "nie można go otworzyć";
+    if (const char* kind = FileKindWords(info.st_mode))
+        return std::string(kind) + ", a nie zwykły plik";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EACCES || errno == EPERM
+                   ? "brak uprawnień do odczytu"
+                   : std::string("błąd odczytu: ") + std::strerror(errno);
+    ::close(fd);
+    return "błąd odczytu";
 }
 
 bool DataFolder::IsTemporaryOf(const std::string& name, const std::string& target) {

@@ -20,6 +20,10 @@ public:
     // crashed copy never locks the user out.
     bool Lock();
     bool IsLocked() const { return lockFd >= 0; }
+    // Why the last Lock failed, in the words the user is told: another copy runs here, the
+    // folder is a file, cannot be entered, or its lock file is a link (the lock file is never
+    // followed: it would create or lock a file elsewhere).
+    std::string LockFailure() const;
 
     // Removes the temporary files that saves of the program's own files leave when they are
     // killed midway, in the folder and in its archive folder; only names of the saver's
@@ -32,6 +36,10 @@ public:
     // when no whole copy could be made.
     static std::string KeepDamagedCopy(const std::string& path);
 
+    // Why a data file that is there cannot be read, in the user's words: its kind when it is
+    // no regular file ("to jest potok (FIFO)"), else the reason its opening or reading fails.
+    static std::string UnreadableReason(const std::string& path);
+
     // Whether `name` is a temporary file of a save of `target` (both plain file names).
     static bool IsTemporaryOf(const std::string& name, const std::string& target);
 
@@ -39,4 +47,5 @@ public:
 
 private:
     int lockFd;
+    int lockError = 0;
 };

@@ -22,4 +22,8 @@ enum class FileState {
     Foreign, // a file of another kind (another magic, or too short to carry one)
     Loaded,  // the file was read whole
     Damaged, // the file has the wanted magic but is cut short or does not hold what it says
+    // The name is there but cannot be read: no permission, a read error, or not a regular
+    // file (a directory, a FIFO, a device, a symbolic link). It is no missing file: starting
+    // empty and saving over it would throw away what it holds, so it is left as it is.
+    Unreadable,
 };

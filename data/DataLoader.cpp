@@ -2,9 +2,11 @@
 
 #include "core/BulkMemory.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,22 @@ unsigned GetWord(const unsigned char* at) {
 }
 
 constexpr std::size_t HeaderSize = 12;
+
+// Reads until `wanted` bytes are in or the file ends; false on a read error.
+bool ReadFully(int fd, unsigned char* bytes, std::size_t wanted, std::size_t& got) {
+    got = 0;
+    while (got < wanted) {
+        const ssize_t n = ::read(fd, bytes + got, wanted - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        got += std::size_t(n);
+    }
+    return true;
+}
 constexpr std::size_t MappedSize = 1 << 20;
 
 } // namespace
@@ -90,33 +108,45 @@ bool DataLoader::AcceptHeader(unsigned wanted, const unsigned char* header, std:
     return true;
 }
 
+// Opened without waiting (a FIFO or a device never holds the start-up) and without following
+// a symbolic link; only a regular file is read. Only a name that is not there is missing.
 bool DataLoader::Load(unsigned wanted, const char* path) {
     Reset();
     if (!path)
         return false;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            state = FileState::Unreadable;
         return false;
-
-    bool ok = false;
+    }
     struct stat info;
-    if (::fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
+    bool ok = false;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        state = FileState::Unreadable;
+    } else {
         unsigned char header[HeaderSize];
-        const std::size_t got = std::fread(header, 1, HeaderSize, file);
-        if (AcceptHeader(wanted, header, got, static_cast<unsigned long long>(info.st_size))) {
-            if (std::fread(buffer, 1, std::size_t(length), file) == std::size_t(length)) {
+        std::size_t got = 0;
+        if (!ReadFully(fd, header, HeaderSize, got)) {
+            state = FileState::Unreadable;
+        } else if (AcceptHeader(wanted, header, got,
+                                static_cast<unsigned long long>(info.st_size))) {
+            std::size_t body = 0;
+            if (!ReadFully(fd, buffer, std::size_t(length), body)) {
+                FreeBuffer();
+                length = 0;
+                state = FileState::Unreadable;
+            } else if (body == std::size_t(length)) {
                 ok = true;
             } else {
-                // Shorter than it was a moment ago, or a read error: not a whole file.
+                // Shorter than it was a moment ago: not a whole file.
                 FreeBuffer();
                 length = 0;
                 state = FileState::Damaged;
             }
         }
-    } else {
-        state = FileState::Foreign; // a directory or a device is no file of ours
     }
-    std::fclose(file);
+    ::close(fd);
     if (ok)
         state = FileState::Loaded;
     return ok;

@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/BulkMemory.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -132,15 +133,17 @@ bool DataSaver::SaveToMemory(unsigned magic, unsigned version, std::string& file
     return true;
 }
 
-bool DataSaver::SaveToFile(unsigned magic, unsigned version, const char* path) {
+bool DataSaver::SaveToFile(unsigned magic, unsigned version, const char* path, int* error) {
+    int ignored = 0;
+    int& reason = error ? *error : ignored;
+    reason = ENOMEM;
     if (failed || !path || !*path)
         return false;
     unsigned char header[HeaderSize];
     PutHeader(header, magic, version);
-    int error = 0;
     return WriteFileAtomically(
         path,
         {std::string_view(reinterpret_cast<const char*>(header), HeaderSize),
          std::string_view(reinterpret_cast<const char*>(buffer), size_t(length))},
-        error);
+        reason);
 }

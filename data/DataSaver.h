@@ -17,7 +17,8 @@ public:
     void CheckSize(int count);
     void AddDword(unsigned value);
     void AddString(unsigned tag, const KLString& text);
-    bool SaveToFile(unsigned magic, unsigned version, const char* path);
+    // `error`, when given, receives why the write failed (an errno, see WriteFileAtomically).
+    bool SaveToFile(unsigned magic, unsigned version, const char* path, int* error = nullptr);
     // The bytes SaveToFile would write (header and body); false, and `file` untouched, when
     // the body is incomplete.
     bool SaveToMemory(unsigned magic, unsigned version, std::string& file) const;

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -142,7 +143,7 @@ FakturaView::FakturaView(BRect frame, KalmenoApp* app, const char* path)
         PrefillNewInvoice(today.data);
     } else {
         // A file that does not load leaves what was read before the fault; the form shows it.
-        invoice.LoadFromFile(path);
+        invoice.LoadFromFile(path, false); // from the archive: no link followed there
         std::error_code ignored;
         ownFiles.push_back(
             std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored)
@@ -169,11 +170,11 @@ FakturaView::~FakturaView() = default;
 // before its shut-down save cannot hand the same number out again. When that write fails the
 // number is still taken in memory (this run hands it out once), but a crash before a good save
 // would hand it out again: the user is told, without waiting for an answer (the window that
-// asked for this form must not be held).
+// asked for this form must not be held). When the configuration may not be written at all
+// (left alone at start), no number is taken: the form stays without one until a save finds
+// the configuration writable.
 void FakturaView::PrefillNewInvoice(const char* today) {
     const time_t now = time(nullptr);
-    int taken;
-    bool kept;
     {
         Guard guard(application->dataLock);
         const KLConfig& config = application->config;
@@ -185,22 +186,44 @@ void FakturaView::PrefillNewInvoice(const char* today) {
         invoice.seller.bank = config.sBnk;
         invoice.seller.accountNumber = config.sKnt;
         invoice.placeOfIssue = config.fMie;
-        taken = application->config.fNum;
-        application->config.fNum = taken + 1;
-        kept = application->config.SaveToFile();
     }
-    if (!kept)
-        (new BAlert("Błąd",
-                    "Nie udało się zapisać numeru następnej faktury w pliku .kalmeno/config.dat: "
-                    "sprawdź miejsce na dysku i prawo zapisu. Jeśli program zostanie przerwany "
-                    "przed zapisem danych, ten sam numer może zostać wydany ponownie.",
-                    "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))
-            ->Go(nullptr);
     invoice.saleDate = today;
     invoice.issueDate = today;
+    numberYear = YearOf(now);
+    numberPending = true;
+    TakeNumber();
+}
+
+bool FakturaView::TakeNumber() {
+    const KalmenoApp::TakenNumber taken = application->TakeInvoiceNumber();
+    auto tell = [](const std::string& text) {
+        (new BAlert("Błąd", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
+                    B_WARNING_ALERT))
+            ->Go(nullptr);
+    };
+    if (taken.blocked) {
+        tell("Numeru faktury nie można zapisać: " + taken.why +
+             ". Dopóki konfiguracji nie da się zapisać, faktura nie dostanie numeru i nie "
+             "można jej zapisać. Usuń przyczynę (np. przywróć prawo odczytu pliku albo przenieś "
+             "go w inne miejsce), potem zapisz fakturę ponownie.");
+        return false;
+    }
+    if (!taken.recorded)
+        tell(std::string("Nie udało się zapisać numeru następnej faktury w pliku "
+                         ".kalmeno/config.dat (") +
+             taken.why +
+             "): sprawdź miejsce na dysku i prawo zapisu. Jeśli program zostanie przerwany "
+             "przed zapisem danych, ten sam numer może zostać wydany ponownie.");
+    if (taken.last)
+        tell("Faktura dostała ostatni możliwy numer (" + std::to_string(KLConfig::MaxNumber) +
+             "). Numerację trzeba ustawić od nowa: następna faktura dostałaby numer " +
+             std::to_string(KLConfig::MinNumber) +
+             "; ustaw numer następnej faktury w oknie „Konfiguracja”.");
     char number[32];
-    std::snprintf(number, sizeof number, "%05i/%04i", taken, YearOf(now));
+    std::snprintf(number, sizeof number, "%05i/%04i", taken.number, numberYear);
     invoice.number = number;
+    numberPending = false;
+    return true;
 }
 
 void FakturaView::GetDataFromControls() {

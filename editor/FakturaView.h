@@ -94,6 +94,13 @@ public:
 
 private:
     void PrefillNewInvoice(const char* today);
+    // Takes the next number for this new invoice; false, the user told why, when none can be
+    // recorded now (the configuration cannot be written), so the invoice stays unsaved.
+    bool TakeNumber();
+    // A new invoice that has no number yet, because the configuration could not be written
+    // when it was made: it takes one at its first save. The year the number is for.
+    bool numberPending = false;
+    int numberYear = 0;
     // Writes the archive file unless that would replace another invoice; tells the user why
     // when it writes nothing.
     bool WriteArchiveFile();

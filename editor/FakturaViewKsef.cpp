@@ -2,6 +2,7 @@
 
 #include "editor/FakturaView.h"
 
+#include "core/ExportTarget.h"
 #include "editor/KsefExportDlg.h"
 #include "ksef/KsefDocument.h"
 #include "platform/BAlert.h"
@@ -69,6 +70,13 @@ void FakturaView::ExportKsef() {
     answer.path = DefaultKsefPath(invoice.number);
     if (!platform::RunModal(new KsefExportDlg(&answer)) || !answer.accepted)
         return;
+    // The invoice's own file is in the archive, inside the data folder, so this keeps the
+    // export off it and off every other file of the program.
+    const std::string refused = RefusedExportTarget(answer.path.c_str(), nullptr);
+    if (!refused.empty()) {
+        TellProblems({refused});
+        return;
+    }
     if (!document.Write(answer.path.c_str()))
         TellProblems(document.problems);
 }

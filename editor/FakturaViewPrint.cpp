@@ -3,14 +3,18 @@
 
 #include "editor/FakturaView.h"
 
+#include "core/ExportTarget.h"
 #include "core/KalmenoApp.h"
+#include "platform/BAlert.h"
 #include "platform/BMessage.h"
 #include "platform/BPrintJob.h"
+#include "platform/PrintSettings.h"
 #include "print/FakturaPrintView.h"
 #include "print/FakturaPrinting.h"
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -32,6 +36,21 @@ void ReplaceSettings(KalmenoApp* app, BMessage* settings) {
         app->printSettings = settings;
     }
     delete old;
+}
+
+// A PDF file chosen in the job's dialog is never one of the program's own files (the archived
+// invoice among them); the user is told and nothing is printed.
+bool MayWriteTo(const BPrintJob& job) {
+    const std::unique_ptr<BMessage> settings(job.Settings());
+    using namespace platform::print;
+    if (!settings || *StringOf(settings.get(), kPrinter, "") != '\0')
+        return true;
+    const std::string refused = RefusedExportTarget(StringOf(settings.get(), kFile, ""), nullptr);
+    if (refused.empty())
+        return true;
+    (new BAlert("Błąd", refused.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))
+        ->Go();
+    return false;
 }
 
 } // namespace
@@ -62,7 +81,7 @@ void FakturaView::Print(int variant) {
     }
     if (configured) {
         job->SetSettings(settings);
-        if (job->ConfigJob()) {
+        if (job->ConfigJob() && MayWriteTo(*job)) {
             ReplaceSettings(application, job->Settings());
             // The pages are drawn here, from the invoice as it stands; setting them in PDF
             // and handing them to the printer or the file is left to the printing thread,

@@ -2,12 +2,18 @@
 
 #include "editor/FakturaView.h"
 
+#include "core/AtomicFile.h"
 #include "core/KalmenoApp.h"
 #include "platform/BAlert.h"
+#include "platform/BTextControl.h"
+#include "platform/Toolkit.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
+#include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -26,9 +32,42 @@ void Tell(const std::string& text) {
         ->Go();
 }
 
+// What stands in the way is named where it is known: an archive folder that is a file, a
+// number too long to be a file name, a file of another kind under the invoice's name.
+std::string ArchiveFailureText(const std::string& number, const char* path, int error) {
+    const std::string failed = "Nie udało się zapisać faktury nr " + number + " w archiwum (" +
+                               path + "). Faktura pozostaje w oknie: ";
+    struct stat folder;
+    if (error == ENOTDIR || (::stat(".kalmeno/archiwum", &folder) == 0 && !S_ISDIR(folder.st_mode)))
+        return failed +
+               ".kalmeno/archiwum jest plikiem, a nie katalogiem archiwum. Zmień nazwę tego "
+               "pliku, potem zapisz fakturę ponownie.";
+    if (error == ENAMETOOLONG)
+        return failed + "numer faktury jest za długi, by mógł być nazwą pliku. Skróć numer, potem "
+                        "zapisz fakturę ponownie.";
+    if (error == EISDIR || error == ELOOP || error == ENXIO || error == EPIPE || error == ENOTSOCK)
+        return failed + "pod tą nazwą w archiwum jest coś innego niż plik faktury (" +
+               WriteFailureReason(error) + "). Usuń to albo zmień numer faktury.";
+    return failed + WriteFailureReason(error) +
+           ": sprawdź miejsce na dysku i prawo zapisu, potem zapisz ją ponownie.";
+}
+
 } // namespace
 
+// A new invoice made while the configuration could not be written has no number yet: it takes
+// one now, or is not saved. A number the user has typed meanwhile stays the invoice's.
 bool FakturaView::Save() {
+    if (numberPending) {
+        const KLString typed = invoice.number;
+        if (!TakeNumber())
+            return false;
+        if (typed.length > 0) {
+            invoice.number = typed;
+        } else {
+            platform::ToolkitLock lock;
+            fakturaNr->SetText(invoice.number.data);
+        }
+    }
     if (!WriteArchiveFile())
         return false;
     FeedStores();
@@ -45,13 +84,14 @@ bool FakturaView::WriteArchiveFile() {
     const bool own = std::find(ownFiles.begin(), ownFiles.end(), key) != ownFiles.end();
     bool taken = false;
     bool written = false;
+    int error = 0;
     {
         Guard guard(application->dataLock);
         std::error_code ignored;
         if (!own && std::filesystem::exists(std::filesystem::symlink_status(path.data, ignored)))
             taken = true;
         else
-            written = invoice.SaveSelf();
+            written = invoice.SaveSelf(&error);
     }
     const std::string number = invoice.number.data;
     if (taken) {
@@ -61,9 +101,7 @@ bool FakturaView::WriteArchiveFile() {
         return false;
     }
     if (!written) {
-        Tell("Nie udało się zapisać faktury nr " + number + " w archiwum (" + path.data +
-             "). Faktura pozostaje w oknie: sprawdź miejsce na dysku i prawo zapisu, potem "
-             "zapisz ją ponownie.");
+        Tell(ArchiveFailureText(number, path.data, error));
         return false;
     }
     if (!own)

@@ -39,13 +39,16 @@ public:
     bool ContainsString(const KLString& text);
 
     // The invoice file: magic "FVAT", version 2. Computed figures are not stored.
-    bool SaveToFile(const char* path);
+    // `error`, when given, receives why the write failed (an errno, see WriteFileAtomically).
+    bool SaveToFile(const char* path, int* error = nullptr);
     // Appends the body of the invoice file to the saver (what SaveToFile writes after the
     // header).
     void SaveTo(DataSaver& saver);
     // True when the whole file was read. On any failure what was read before it stays, and
     // the lines still satisfy the compactness rule above.
-    bool LoadFromFile(const char* path);
+    // A file inside the data folder is read only when it is no symbolic link (`followLink`
+    // false), as every file of the program there; a file named on the command line may be one.
+    bool LoadFromFile(const char* path, bool followLink = true);
     // The same from the bytes of a whole file (header and body), as ReadFileBytes gives them.
     bool LoadFromData(const unsigned char* data, size_t size);
 
@@ -59,11 +62,12 @@ public:
     // `size` is set to the number of bytes read. A file of usual size takes one read. Never
     // waits on a pipe or a device and never reads past MaxFileBody. False, with what was read
     // still counted in `size`, for a file that cannot be read, is no invoice file (another
-    // magic) or is shorter than, or announces more than, the body it may hold.
+    // magic) or is shorter than, or announces more than, the body it may hold, and for one
+    // that is no regular file (a symbolic link is not followed unless `followLink`).
     static bool ReadFileBytes(int directory, const char* name, std::vector<unsigned char>& bytes,
-                              size_t& size);
+                              size_t& size, bool followLink = false);
     // Into the archive under its own number.
-    bool SaveSelf();
+    bool SaveSelf(int* error = nullptr);
     // ".kalmeno/archiwum/fvat_" + number with the characters a file name cannot hold
     // replaced by "_" + ".fvt".
     KLString GetFileName() const;

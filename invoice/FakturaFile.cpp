@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,16 +36,16 @@ KLString Faktura::GetFileName() const {
     return path;
 }
 
-bool Faktura::SaveSelf() {
-    return SaveToFile(GetFileName().data);
+bool Faktura::SaveSelf(int* error) {
+    return SaveToFile(GetFileName().data, error);
 }
 
 // Lines are written from slots 0 to lineCount - 1. Should an empty slot ever be among them,
 // it is left out and the positions are numbered without it, so the file always loads.
-bool Faktura::SaveToFile(const char* path) {
+bool Faktura::SaveToFile(const char* path, int* error) {
     DataSaver saver;
     SaveTo(saver);
-    return saver.SaveToFile(Magic, Version, path);
+    return saver.SaveToFile(Magic, Version, path, error);
 }
 
 void Faktura::SaveTo(DataSaver& saver) {
@@ -407,13 +408,20 @@ bool ReadUpTo(int fd, unsigned char* bytes, size_t wanted, size_t& size) {
 } // namespace
 
 bool Faktura::ReadFileBytes(int directory, const char* name, std::vector<unsigned char>& bytes,
-                            size_t& size) {
+                            size_t& size, bool followLink) {
     size = 0;
     if (!name)
         return false;
-    const int fd = ::openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::openat(directory, name,
+                 O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     if (bytes.size() < FirstRead)
         bytes.resize(FirstRead);
     // A file of usual size is whole after one read: its header tells how much belongs to it.
@@ -440,10 +448,10 @@ bool Faktura::ReadFileBytes(int directory, const char* name, std::vector<unsigne
 
 // A damaged file fails the load: one whose items do not fit (see ReadItems), one whose body
 // ends inside an item, and one whose positions leave a gap below the line count.
-bool Faktura::LoadFromFile(const char* path) {
+bool Faktura::LoadFromFile(const char* path, bool followLink) {
     std::vector<unsigned char> bytes;
     size_t size = 0;
-    if (!ReadFileBytes(AT_FDCWD, path, bytes, size))
+    if (!ReadFileBytes(AT_FDCWD, path, bytes, size, followLink))
         return false;
     return LoadFromData(bytes.data(), size);
 }

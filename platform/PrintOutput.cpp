@@ -112,11 +112,6 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
         error = "Nie podano nazwy pliku.";
         return false;
     }
-    struct stat old;
-    if (::stat(path.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) {
-        error = failed + ": " + WriteFailureReason(S_ISDIR(old.st_mode) ? EISDIR : EACCES) + ".";
-        return false;
-    }
     int saved = 0;
     if (::WriteFileAtomically(path.c_str(), {bytes}, saved))
         return true;

@@ -1,5 +1,6 @@
 #include "print/FakturaPdfExport.h"
 
+#include "core/ExportTarget.h"
 #include "invoice/Faktura.h"
 #include "platform/BPrintJob.h"
 #include "print/FakturaPrintView.h"
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -48,6 +50,9 @@ int RunPdfExport(int argc, char** argv) {
         return Fail("nie ma pliku faktury „%s”", source);
     if (!S_ISREG(info.st_mode))
         return Fail("„%s” nie jest plikiem faktury", source);
+    const std::string refused = RefusedExportTarget(out, source);
+    if (!refused.empty())
+        return Fail("%s", refused.c_str());
     auto invoice = std::make_unique<Faktura>();
     if (!invoice->LoadFromFile(source))
         return Fail("nie można wczytać faktury z pliku „%s”", source);

@@ -83,7 +83,49 @@ void ShowText(BTextControl* field, std::string& known, const char* text) {
     known = text;
 }
 
+// The digits after an optional sign, up to the first other character (as the field was always
+// read), held exactly however many there are: a number beyond the range is told, not cut.
+long long NumberIn(const std::string& typed) {
+    size_t at = typed.find_first_not_of(" \t");
+    if (at == std::string::npos)
+        return 0;
+    bool negative = false;
+    if (typed[at] == '+' || typed[at] == '-')
+        negative = typed[at++] == '-';
+    long long value = 0;
+    for (; at < typed.size() && typed[at] >= '0' && typed[at] <= '9'; ++at)
+        if (value <= KLConfig::MaxNumber)
+            value = value * 10 + (typed[at] - '0');
+    return negative ? -value : value;
+}
+
 } // namespace
+
+NumberMark::NumberMark(BRect frame, const char* name, const char* words)
+    : BView(frame, name, kFixed, B_WILL_DRAW), text(words) {
+    SetViewColor(210, 210, 210, 255);
+}
+
+void NumberMark::SetShown(bool show) {
+    if (show == shown)
+        return;
+    shown = show;
+    Invalidate();
+}
+
+void NumberMark::Draw(BRect) {
+    if (!shown)
+        return;
+    SetHighColor(160, 0, 0, 255);
+    if (text == nullptr) {
+        StrokeRect(Bounds());
+        StrokeRect(Bounds().InsetByCopy(1, 1));
+        return;
+    }
+    SetFontSize(9);
+    MovePenTo(0, 10);
+    DrawString(text);
+}
 
 ConfigDlg::ConfigDlg()
     : BWindow(BRect(200, 140, 500, 480), "Kalmeno 0.6.1 - Konfiguracja", B_TITLED_WINDOW_LOOK,
@@ -91,10 +133,15 @@ ConfigDlg::ConfigDlg()
     BView* widoczek = new BView(BRect(0, 0, 300, 340), "widoczek", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
     widoczek->SetViewColor(210, 210, 210, 255);
 
+    // Behind the field, two points wider on each side: only its border shows.
+    numberFrame = new NumberMark(BRect(3, 3, 292, 27), "NumberMark", nullptr);
+    widoczek->AddChild(numberFrame);
     fakturaNum =
         MakeField(BRect(5, 5, 290, 25), "fakturanum", "Numer następnej faktury:", MSG_CFG_NUMBER,
                   MSG_CFG_NUMBER_EDITED, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
     widoczek->AddChild(fakturaNum);
+    numberWords = new NumberMark(BRect(10, 318, 290, 332), "NumberRange", kNumberRangeText);
+    widoczek->AddChild(numberWords);
     fakturaMiejsce = MakeField(BRect(5, 30, 290, 50), "fakturamiejsce",
                                "Miejsce wystawienia faktury:", MSG_CFG_PLACE, MSG_CFG_PLACE_EDITED,
                                B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
@@ -146,12 +193,13 @@ void ConfigDlg::MessageReceived(BMessage* message) {
     const uint32 what = message->what;
     if (what == MSG_CFG_NUMBER || what == MSG_CFG_NUMBER_EDITED) {
         knownNumber = fakturaNum->Text();
-        // Digits after an optional sign, up to the first other character; a number beyond
-        // the range of int stores the nearest bound.
-        const int number = KLString(knownNumber.c_str()).ToInt();
-        {
+        const long long number = NumberIn(knownNumber);
+        numberRefused = !KLConfig::InRange(number);
+        numberFrame->SetShown(numberRefused);
+        numberWords->SetShown(numberRefused);
+        if (!numberRefused) {
             Guard guard(app->dataLock);
-            app->config.fNum = number;
+            app->config.fNum = int(number);
         }
         if (what == MSG_CFG_NUMBER_EDITED)
             return;
@@ -199,7 +247,8 @@ void ConfigDlg::UpdateData() {
     }
     char number[16];
     std::snprintf(number, sizeof number, "%i", shown.fNum);
-    ShowText(fakturaNum, knownNumber, number);
+    if (!numberRefused)
+        ShowText(fakturaNum, knownNumber, number);
     for (int i = 0; i < kTextFieldCount; ++i)
         ShowText(this->*kTextFields[i].control, knownTexts[i], (shown.*kTextFields[i].member).data);
     for (int i = 0; i < kSwitchCount; ++i) {

@@ -6,6 +6,8 @@
 #include "platform/BButton.h"
 #include "platform/BView.h"
 
+#include <string>
+
 namespace {
 
 struct LauncherButton {
@@ -94,7 +96,14 @@ bool TaskWindow::QuitRequested() {
         if (answer != 2)
             return false;
     }
+    // A file left as it was found at start (it could not be read) was not written: what
+    // changed in it this run is lost, and the user hears so once, before the program ends.
+    const std::string notice = quitting ? std::string() : Kalmeno()->LeftAloneNotice();
     quitting = true;
+    if (!notice.empty())
+        (new BAlert("Kalmeno", notice.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
+                    B_WARNING_ALERT))
+            ->Go();
     be_app->PostMessage(B_QUIT_REQUESTED);
     return true;
 }

@@ -54,6 +54,8 @@ const char* Name(FileState state) {
         return "loaded";
     case FileState::Damaged:
         return "damaged";
+    case FileState::Unreadable:
+        return "unreadable";
     }
     return "?";
 }

@@ -1,6 +1,7 @@
 // The shut-down save that fails, in the running program: "Wyjście" tells the user and lets
-// them choose. The save is made to fail without any fault injection: a directory stands where
-// a store file is to go, so renaming the new file into place fails.
+// them choose. The save is made to fail without any fault injection: a directory put, once
+// the program runs, where a store file is to go is no file the save may replace. (One there
+// at start is a file that cannot be read, left alone for the whole run.)
 
 #include "tests/windows/KalmenoRun.h"
 
@@ -14,10 +15,10 @@ const char* const kGoods = ".kalmeno/towary.dat";
 
 class ShutDownSaveTest : public ::testing::Test {
 protected:
-    ShutDownSaveTest() {
-        mkdir(".kalmeno", 0777);
-        mkdir(kGoods, 0777); // in the way of the goods store
-    }
+    ShutDownSaveTest() { mkdir(".kalmeno", 0777); }
+
+    // In the way of the goods store.
+    static void Obstruct() { ASSERT_EQ(mkdir(kGoods, 0777), 0); }
 
     // "Wyjście", then the alert it brought up.
     BAlert* PressWyjscie(KalmenoRun& program) {
@@ -37,6 +38,7 @@ protected:
 
 TEST_F(ShutDownSaveTest, AFailedSaveAsksAndTheProgramRunsOnUntilTheSaveSucceeds) {
     KalmenoRun program;
+    Obstruct();
     BAlert* alert = PressWyjscie(program);
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(harness::ButtonLabels(alert),
@@ -65,6 +67,7 @@ TEST_F(ShutDownSaveTest, AFailedSaveAsksAndTheProgramRunsOnUntilTheSaveSucceeds)
 
 TEST_F(ShutDownSaveTest, QuittingWithoutSavingIsTheUsersOwnChoice) {
     KalmenoRun program;
+    Obstruct();
     BAlert* alert = PressWyjscie(program);
     ASSERT_NE(alert, nullptr);
     ASSERT_TRUE(harness::PressButton(alert, "Zakończ bez zapisu"));

@@ -8,6 +8,7 @@
 #include "platform/BCheckBox.h"
 #include "platform/BMessenger.h"
 #include "platform/BTextControl.h"
+#include "windows/ConfigDlg.h"
 
 #include <climits>
 
@@ -145,8 +146,10 @@ TEST_F(ConfigDlgTest, EveryKeystrokeReachesTheConfigurationAtOnce) {
     ASSERT_TRUE(Retype(number, "12a"));
     EXPECT_EQ(Config().fNum, 12);
     EXPECT_EQ(harness::Text(number), "12a");
+    ASSERT_TRUE(Retype(number, "3"));
+    EXPECT_EQ(Config().fNum, 3);
     ASSERT_TRUE(Retype(number, ""));
-    EXPECT_EQ(Config().fNum, 0) << "an emptied field stores 0";
+    EXPECT_EQ(Config().fNum, 3) << "an emptied field is no number: the last good one stays";
     ASSERT_TRUE(harness::TypeKeys(dialog, "12a"));
     ASSERT_TRUE(harness::Enter(dialog));
     harness::WaitIdle();
@@ -154,31 +157,48 @@ TEST_F(ConfigDlgTest, EveryKeystrokeReachesTheConfigurationAtOnce) {
     EXPECT_EQ(harness::Text(number), "12");
 }
 
-TEST_F(ConfigDlgTest, ACommittedNumberIsShownAsStored) {
+// A number in 1 ... 99999999 is stored and shown as stored; anything else is marked (the frame
+// around the field and the range in words), stays in the field for the user to mend, and is
+// not stored: the configuration keeps the last good number the field held (it follows every
+// keystroke), so no form can take a number outside the range.
+TEST_F(ConfigDlgTest, ACommittedNumberIsShownAsStoredAndOneOutOfRangeIsMarked) {
     BWindow* dialog = OpenDialog();
     ASSERT_NE(dialog, nullptr);
     BTextControl* number = Field(dialog, "fakturanum");
+    auto* frame = dynamic_cast<NumberMark*>(harness::FindView(dialog, "NumberMark"));
+    auto* words = dynamic_cast<NumberMark*>(harness::FindView(dialog, "NumberRange"));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(words, nullptr);
     struct Case {
         const char* typed;
-        int stored;
+        int stored; // 0: refused
         const char* shown;
     };
     const Case cases[] = {
         {"007", 7, "7"},
-        {"", 0, "0"},
-        {"abc", 0, "0"},
-        {" -7", -7, "-7"},
-        // Beyond the range of int: the nearest bound.
-        {"99999999999", INT_MAX, "2147483647"},
-        {"-99999999999", INT_MIN, "-2147483648"},
+        {"99999999", 99999999, "99999999"},
+        {"1", 1, "1"},
+        {"", 0, ""},
+        {"abc", 0, "abc"},
+        {"0", 0, "0"},
+        {" -7", 0, " -7"},
+        {"100000000", 0, "100000000"},
+        {"2147483648", 0, "2147483648"},
+        {"99999999999999999999", 0, "99999999999999999999"},
+        {"42", 42, "42"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         ASSERT_TRUE(Retype(number, c.typed));
+        const int before = Config().fNum;
         ASSERT_TRUE(harness::Enter(dialog));
         harness::WaitIdle();
-        EXPECT_EQ(Config().fNum, c.stored);
+        const int after = Config().fNum;
+        EXPECT_EQ(after, c.stored != 0 ? c.stored : before);
+        EXPECT_TRUE(KLConfig::InRange(after)) << after;
         EXPECT_EQ(harness::Text(number), c.shown);
+        EXPECT_EQ(frame->Shown(), c.stored == 0);
+        EXPECT_EQ(words->Shown(), c.stored == 0);
     }
 }
 

@@ -8,6 +8,9 @@
 #include "platform/BAlert.h"
 
 #include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -247,6 +250,59 @@ TEST_F(KsefExportTest, AFileThatCannotBeWrittenIsToldAndLeavesNothing) {
     EXPECT_EQ(AnswerAlert(), "Faktury nie wyeksportowano do KSeF:\nNie można zapisać pliku " +
                                  target + ": nie ma takiego katalogu");
     EXPECT_TRUE(XmlFilesIn(home_).empty());
+}
+
+} // namespace
+
+namespace {
+
+// What a path holds, without reading a FIFO (which would wait for a writer).
+std::string ReadFileOrNothing(const std::string& path) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return "(nothing)";
+    if (!S_ISREG(info.st_mode))
+        return "(mode " + std::to_string(info.st_mode) + ")";
+    return ReadFile(path);
+}
+
+// The window's export never lands on a file of the program (the archived invoices, the
+// stores, the configuration: all in the data folder, by whatever path), nor replaces a file
+// that is not a regular one (a FIFO here): the user is told, and the file stays as it was.
+TEST_F(KsefExportTest, TheExportNeverReplacesAFileOfTheProgramOrASpecialFile) {
+    FakturaWnd* window = OpenInvoice(Exportable());
+    ASSERT_NE(window, nullptr);
+    const std::string other = ArchiveFileOf("00001/2026");
+    WriteFile(other, "another archived invoice");
+    const std::string fifo = (home_ / "potok.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(::symlink(".kalmeno", "dane"), 0);
+    const struct {
+        std::string path;
+        const char* told;
+    } cases[] = {
+        {other, "katalogu danych programu"},
+        {(std::filesystem::current_path() / other).string(), "katalogu danych programu"},
+        {"dane/config.dat", "katalogu danych programu"},
+        {ArchiveFileOf("00007/2026"), "katalogu danych programu"}, // the invoice's own file
+        {fifo, "potok (FIFO)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        KsefExportDlg* dialog = Export(window);
+        ASSERT_NE(dialog, nullptr);
+        const std::string before = ReadFileOrNothing(c.path); // the export has saved first
+        Retype(dialog->plik, c.path, false);
+        ASSERT_TRUE(harness::PressButton(dialog, "Zapisz"));
+        harness::WaitIdle();
+        const std::string told = AnswerAlert();
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        EXPECT_EQ(ReadFileOrNothing(c.path), before);
+    }
+    struct stat info;
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(XmlFilesIn(std::filesystem::current_path()).empty());
 }
 
 } // namespace

@@ -11,10 +11,13 @@
 #include "platform/BButton.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -645,6 +648,88 @@ TEST_F(KalmenoAppTest, LeftoverTemporariesOfKilledSavesAreRemovedAtStart) {
         EXPECT_EQ(ReadFile(name), "keep") << name;
     DataGuard guard(program.app->dataLock);
     EXPECT_EQ(program.app->towary.count, 2) << "the files themselves load as usual";
+}
+
+} // namespace
+
+namespace {
+
+// A data file that is there but cannot be read (here: no regular file; an unreadable one in
+// the end-to-end test, as another user) is no missing file: the alert at start names it and
+// why, no copy is "kept" of it, the shut-down save does not write it and says so, and it is
+// the same kind of file, unchanged, after the run. A link is read no more than it is
+// replaced: the file it points to is not taken for the store.
+TEST_F(KalmenoAppTest, ADataFileThatCannotBeReadIsToldAndNeverWritten) {
+    const std::string goods = StoreFile("DB_T", {kPapier, kUsluga});
+    const struct {
+        const char* kind;
+        std::function<bool(const std::string&)> make;
+        const char* told;
+    } cases[] = {
+        {"a directory", [](const std::string& p) { return ::mkdir(p.c_str(), 0777) == 0; },
+         "to jest katalog"},
+        {"a FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0666) == 0; },
+         "to jest potok (FIFO)"},
+        {"a device",
+         [](const std::string& p) {
+             return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+         },
+         "to jest urządzenie"},
+        {"a symbolic link",
+         [&goods](const std::string& p) {
+             WriteFile("elsewhere.dat", goods);
+             return ::symlink("../elsewhere.dat", p.c_str()) == 0;
+         },
+         "to jest dowiązanie symboliczne"},
+    };
+    for (const std::string& file : {kGoodsFile, kConfigFile}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(file + " as " + c.kind);
+            ScratchWorkingDirectory fresh;
+            WriteSampleData();
+            fs::remove(file);
+            ASSERT_TRUE(c.make(file));
+            struct stat before;
+            ASSERT_EQ(::lstat(file.c_str(), &before), 0);
+
+            KalmenoRun program;
+            BAlert* alert = harness::FindAlert("Kalmeno");
+            ASSERT_NE(alert, nullptr);
+            std::string text = harness::AlertText(alert);
+            EXPECT_NE(text.find(file + " jest, ale nie da się go odczytać"), std::string::npos)
+                << text;
+            EXPECT_NE(text.find(c.told), std::string::npos) << text;
+            EXPECT_NE(text.find("nie zapisze tego pliku"), std::string::npos) << text;
+            EXPECT_TRUE(DamagedCopiesOf(file).empty());
+            ASSERT_TRUE(harness::PressButton(alert, "OK"));
+            harness::WaitIdle();
+            {
+                DataGuard guard(program.app->dataLock);
+                if (file == kGoodsFile)
+                    EXPECT_EQ(program.app->towary.count, 0) << "read through the link";
+                else
+                    EXPECT_EQ(program.app->config.fNum, 1);
+            }
+            ASSERT_TRUE(PressWyjscie(program));
+            harness::WaitIdle();
+            alert = harness::FindAlert("Kalmeno");
+            ASSERT_NE(alert, nullptr) << "the save did not say the file was not written";
+            text = harness::AlertText(alert);
+            EXPECT_NE(text.find("Plik " + file + " nie został zapisany"), std::string::npos)
+                << text;
+            ASSERT_TRUE(harness::PressButton(alert, "OK"));
+            program.WaitEnded();
+            struct stat after;
+            ASSERT_EQ(::lstat(file.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            if (std::string(c.kind) == "a symbolic link") {
+                EXPECT_EQ(ReadFile("elsewhere.dat"), goods);
+            }
+            // The other files were written as always.
+            EXPECT_TRUE(fs::is_regular_file(file == kGoodsFile ? kConfigFile : kGoodsFile));
+        }
+    }
 }
 
 } // namespace

@@ -105,3 +105,13 @@ constexpr uint32 RemoveLineCode(int32 index) {
 
 // A store browser's "Usunąć „…”?" answered; carries the alert's "which" and the "entry".
 constexpr uint32 MSG_REMOVE_ANSWERED = 2300;
+
+// The sales register: the launcher's "Zestawienie sprzedaży", the register window's "Pokaż"
+// (also Enter in its period field and its date switch), "Eksport CSV…" and "Drukuj…", and
+// the buttons "Zapisz" and "Anuluj" of the save-as dialog it asks the CSV file with.
+constexpr uint32 MSG_SHOW_ZESTAWIENIE = 2800;
+constexpr uint32 MSG_ZESTAWIENIE_POKAZ = 2801;
+constexpr uint32 MSG_ZESTAWIENIE_CSV = 2802;
+constexpr uint32 MSG_ZESTAWIENIE_DRUKUJ = 2803;
+constexpr uint32 MSG_SAVE_AS_SAVE = 2804;
+constexpr uint32 MSG_SAVE_AS_CANCEL = 2805;

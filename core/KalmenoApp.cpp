@@ -18,6 +18,7 @@
 #include "windows/OsobaDlg.h"
 #include "windows/TaskWindow.h"
 #include "windows/TowarDlg.h"
+#include "windows/ZestawienieWnd.h"
 
 #include <functional>
 #include <initializer_list>
@@ -401,6 +402,10 @@ void KalmenoApp::ShowConfig() {
 // configuration dialog.
 void KalmenoApp::ShowArchiwum() {
     (new ArchiwumDlg())->Show();
+}
+
+void KalmenoApp::ShowZestawienie() {
+    (new ZestawienieWnd())->Show();
 }
 
 void KalmenoApp::MakeFakturaActive(FakturaWnd* window) {

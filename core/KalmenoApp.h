@@ -85,6 +85,8 @@ public:
     void OnHideDataBase(DataBaseWindow* window);
     void ShowConfig();
     void ShowArchiwum();
+    // A new window of the sales register; not registered, as the archive window is not.
+    void ShowZestawienie();
     void MakeFakturaActive(FakturaWnd* window);
     void MakeFakturaInactive(FakturaWnd* window);
     // The current invoice window, to compare with or to test for none; it may close at any

@@ -3,6 +3,7 @@
 #include "ksef/KsefCommand.h"
 #include "ksef/net/KsefSendCommand.h"
 #include "print/FakturaPdfExport.h"
+#include "zestawienie/ZestawienieCommand.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,9 @@ constexpr Command kCommands[] = {
     {"kalmeno --ksef-send FAKTURA.fvt...",
      "wysyła do KSeF te z podanych faktur, których tam jeszcze nie ma (jedna sesja)"},
     {"kalmeno --ksef-status", "pyta KSeF o każdą wysłaną fakturę, której los nie jest znany"},
+    {"kalmeno --zestawienie OKRES WYJŚCIE.csv [sprzedaz]",
+     "zestawienie sprzedaży okresu (2026-11, 2026-Q4, 2026 albo 2026-11-01..2026-11-30) jako "
+     "CSV; według dat sprzedaży, gdy podano sprzedaz"},
     {"kalmeno --help", "ten opis"},
     {"kalmeno --version", "wersja programu"},
 };
@@ -53,6 +57,9 @@ int main(int argc, char** argv) {
             return KsefSendCommand(argc - 2, argv + 2, stdout, stderr);
         if (std::strcmp(option, "--ksef-status") == 0)
             return KsefStatusCommand(argc - 2, argv + 2, stdout, stderr);
+        // The sales register of ./.kalmeno/archiwum as CSV: no window, no display.
+        if (std::strcmp(option, "--zestawienie") == 0)
+            return ZestawienieCommand(argc - 2, argv + 2, stdout, stderr);
         if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
             PrintUsage(stdout);
             return 0;

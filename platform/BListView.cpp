@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using platform::ToolkitLock;
 
@@ -286,14 +287,43 @@ void BListView::DrawNative(int x, int y, int w, int h) {
         }
         fl_color(active && item->IsEnabled() ? FL_BLACK : FL_INACTIVE_COLOR);
         const int indent = int(item->OutlineLevel()) * 12;
-        fl_draw(item->DisplayText(), int(std::floor(offset.x)) + kTextInset + indent,
-                top + kRowHeight - fl_descent() - 1);
+        const int baseline = top + kRowHeight - fl_descent() - 1;
+        if (fColumns.empty())
+            fl_draw(item->DisplayText(), int(std::floor(offset.x)) + kTextInset + indent, baseline);
+        else
+            DrawFields(item->DisplayText(), offset, top, baseline);
     }
     if (Fl::focus() == NativeWidget()) {
         fl_color(FL_BLACK);
         fl_line_style(FL_DOT);
         fl_rect(x, y, w, h);
         fl_line_style(0);
+    }
+}
+
+void BListView::SetColumns(std::vector<Column> columns) {
+    ToolkitLock lock;
+    fColumns = std::move(columns);
+    NativeWidget()->redraw();
+}
+
+void BListView::DrawFields(const char* text, BPoint offset, int top, int baseline) const {
+    const char* field = text ? text : "";
+    for (const Column& column : fColumns) {
+        const char* end = std::strchr(field, '\t');
+        const int length = end ? int(end - field) : int(std::strlen(field));
+        const int left = int(std::floor(offset.x + column.left)) + kTextInset;
+        const int right = int(std::floor(offset.x + column.right)) - kTextInset;
+        if (right > left && length > 0) {
+            fl_push_clip(left, top, right - left, kRowHeight);
+            const int width = int(std::ceil(fl_width(field, length)));
+            fl_draw(field, length, column.alignRight ? std::max(left, right - width) : left,
+                    baseline);
+            fl_pop_clip();
+        }
+        if (!end)
+            break;
+        field = end + 1;
     }
 }
 

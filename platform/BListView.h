@@ -59,6 +59,16 @@ public:
     // Height of one row in points.
     static float ItemHeight();
 
+    // A table of rows: each item's text is split at tab characters into fields, the n-th field
+    // drawn within the n-th column (left and right in the view's points), clipped to it and
+    // set flush left or flush right. Without columns a row is one text.
+    struct Column {
+        float left;
+        float right;
+        bool alignRight;
+    };
+    void SetColumns(std::vector<Column> columns);
+
     Fl_Widget* FocusWidget() const override;
     void LayoutNative(int x, int y, int w, int h) override;
     void DrawNative(int x, int y, int w, int h) override;
@@ -72,10 +82,12 @@ private:
     int32 RowAt(int windowY) const;
     void UserSelect(int32 index);
     void PostCopy(const BMessage* message);
+    void DrawFields(const char* text, BPoint offset, int top, int baseline) const;
 
     std::vector<BListItem*> fItems;
     int32 fSelected = -1;
     list_view_type fType;
     std::unique_ptr<BMessage> fSelectionMessage;
     std::unique_ptr<BMessage> fInvocationMessage;
+    std::vector<Column> fColumns;
 };

@@ -3,6 +3,7 @@
 #include "platform/BScrollBar.h"
 #include "platform/BWindow.h"
 #include "platform/FltkDrawTarget.h"
+#include "platform/PdfDrawTarget.h"
 #include "platform/Toolkit.h"
 #include "platform/ViewGroup.h"
 
@@ -351,7 +352,11 @@ float BView::StringWidth(const char* text) const {
 float BView::StringWidth(const char* text, int32 length) const {
     if (text == nullptr || length <= 0)
         return 0;
-    return FltkDrawTarget::ScreenStringWidth(text, strnlen(text, size_t(length)), fFontSize);
+    const size_t bytes = strnlen(text, size_t(length));
+    // A view that is printing lays its page out by the printed face's widths.
+    if (fPrinting)
+        return PdfDrawTarget::PrintedStringWidth(text, bytes, fFontSize);
+    return FltkDrawTarget::ScreenStringWidth(text, bytes, fFontSize);
 }
 
 void BView::Draw(BRect) {}

@@ -155,6 +155,12 @@ float PdfDrawTarget::StringWidth(const char* text, std::size_t length) {
     return float(logical.width) / PANGO_SCALE;
 }
 
+float PdfDrawTarget::PrintedStringWidth(const char* text, std::size_t length, float size) {
+    thread_local PdfDrawTarget measure(100, 100, nullptr);
+    measure.SetFontSize(size);
+    return measure.StringWidth(text, length);
+}
+
 void PdfDrawTarget::DrawString(const char* text, std::size_t length, BPoint baseline,
                                rgb_color color) {
     if (!IsValid() || text == nullptr || length == 0)

@@ -36,6 +36,9 @@ public:
     bool IsPrinting() const override { return true; }
     void SetFontSize(float size) override;
     float StringWidth(const char* text, std::size_t length) override;
+    // The width of a text as the printed page sets it, in that size, measured apart from any
+    // document (one measuring layout per thread): what a view that is printing lays out by.
+    static float PrintedStringWidth(const char* text, std::size_t length, float size);
     void DrawString(const char* text, std::size_t length, BPoint baseline,
                     rgb_color color) override;
     void StrokeLine(BPoint from, BPoint to, float penSize, rgb_color color) override;

@@ -18,12 +18,14 @@ protected:
     KalmenoRun program;
 };
 
-TEST_F(LauncherTest, SixButtonsInThreeGroupsOnTheGreyBackground) {
+// The six of the three groups keep their places; the sales register is a group of its own
+// under them.
+TEST_F(LauncherTest, SevenButtonsInFourGroupsOnTheGreyBackground) {
     BWindow* launcher = program.Launcher();
     ASSERT_NE(launcher, nullptr);
     BView* widoczek = harness::FindView(launcher, "widoczek");
     ASSERT_NE(widoczek, nullptr);
-    EXPECT_EQ(widoczek->Frame(), BRect(0, 0, 140, 170));
+    EXPECT_EQ(widoczek->Frame(), BRect(0, 0, 140, 205));
     EXPECT_EQ(widoczek->ViewColor(), make_color(210, 210, 210));
 
     struct Button {
@@ -39,9 +41,10 @@ TEST_F(LauncherTest, SixButtonsInThreeGroupsOnTheGreyBackground) {
         {"kontrahenci", "Kontrahenci", BRect(0, 85, 140, 105), MSG_SHOW_CONTRACTORS},
         {"konfiguracja", "Konfiguracja", BRect(0, 120, 140, 140), MSG_SHOW_CONFIG},
         {"wyjscie", "Wyjście", BRect(0, 145, 140, 165), MSG_QUIT},
+        {"zestawienie", "Zestawienie sprzedaży", BRect(0, 180, 140, 200), MSG_SHOW_ZESTAWIENIE},
     };
-    ASSERT_EQ(widoczek->CountChildren(), 6);
-    for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(widoczek->CountChildren(), 7);
+    for (int i = 0; i < 7; ++i) {
         const Button& expected = buttons[i];
         SCOPED_TRACE(expected.name);
         auto* button = dynamic_cast<BButton*>(widoczek->ChildAt(i));

@@ -1,0 +1,225 @@
+#include "zestawienie/Zestawienie.h"
+
+#include "invoice/ArchiwumSearch.h"
+#include "invoice/Faktura.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+constexpr size_t Batch = 32;
+
+bool IsInvoiceFileName(const char* name) {
+    const size_t n = std::strlen(name);
+    return n > 9 && std::strncmp(name, "fvat_", 5) == 0 && std::strcmp(name + n - 4, ".fvt") == 0;
+}
+
+std::string Text(const KLString& text) {
+    return text.data ? std::string(text.data, size_t(text.length)) : std::string();
+}
+
+// "00012/2026" as (2026, 12); numbers of another shape sort after, by their text.
+struct NumberKey {
+    bool numeric = false;
+    long year = 0;
+    long sequence = 0;
+};
+
+NumberKey KeyOf(const std::string& number) {
+    NumberKey key;
+    const char* p = number.c_str();
+    char* end = nullptr;
+    const long sequence = std::strtol(p, &end, 10);
+    if (end == p || *end != '/')
+        return key;
+    const char* yearText = end + 1;
+    const long year = std::strtol(yearText, &end, 10);
+    if (end == yearText || *end != '\0')
+        return key;
+    return {true, year, sequence};
+}
+
+bool NumberOrder(const PozycjaZestawienia& a, const PozycjaZestawienia& b) {
+    // Unreadable files last, by their names.
+    const bool aBad = a.rodzaj == PozycjaZestawienia::Rodzaj::Nieczytelna;
+    const bool bBad = b.rodzaj == PozycjaZestawienia::Rodzaj::Nieczytelna;
+    if (aBad != bBad)
+        return bBad;
+    if (aBad)
+        return a.plik < b.plik;
+    const NumberKey ka = KeyOf(a.numer), kb = KeyOf(b.numer);
+    if (ka.numeric != kb.numeric)
+        return ka.numeric;
+    if (ka.numeric && (ka.year != kb.year || ka.sequence != kb.sequence))
+        return ka.year != kb.year ? ka.year < kb.year : ka.sequence < kb.sequence;
+    if (a.numer != b.numer)
+        return a.numer < b.numer;
+    return a.plik < b.plik;
+}
+
+void AddTo(std::vector<KwotyStawki>& sums, const KwotyStawki& amounts) {
+    for (KwotyStawki& sum : sums)
+        if (sum.stawka == amounts.stawka) {
+            sum.Dodaj(amounts);
+            return;
+        }
+    sums.push_back(amounts);
+}
+
+// What one archive file gives the register; `keep` false when it lies outside the period.
+struct Read {
+    bool keep = false;
+    PozycjaZestawienia pozycja;
+};
+
+Read ReadOne(int dirFd, const char* name, const Okres& okres, bool bySaleDate,
+             std::vector<unsigned char>& bytes) {
+    Read result;
+    PozycjaZestawienia& p = result.pozycja;
+    p.plik = name;
+    size_t size = 0;
+    auto invoice = std::make_unique<Faktura>();
+    const bool loaded = Faktura::ReadFileBytes(dirFd, name, bytes, size) &&
+                        invoice->LoadFromData(bytes.data(), size);
+    const KLString& dateText = bySaleDate ? invoice->saleDate : invoice->issueDate;
+    Dzien date;
+    const bool dated = CzytajDate(dateText.data, date);
+    if (dated && !okres.Obejmuje(date))
+        return result;
+    result.keep = true;
+    p.numer = Text(invoice->number);
+    p.dataWystawienia = Text(invoice->issueDate);
+    p.dataSprzedazy = Text(invoice->saleDate);
+    p.nabywca = Text(invoice->buyer.name);
+    p.nipNabywcy = Text(invoice->buyer.idNumber);
+    if (!loaded) {
+        p.rodzaj = PozycjaZestawienia::Rodzaj::Nieczytelna;
+        p.problem = "plik uszkodzony";
+        return result;
+    }
+    // The figures are the invoice's own: computed as the form and the printout compute them.
+    invoice->Calculate(true);
+    for (int i = 0; i < invoice->vatSumCount && i < Faktura::MaxVatSums; ++i) {
+        const Suma* sum = invoice->vatSums[i];
+        if (sum)
+            p.stawki.push_back({Text(sum->rate), sum->net, sum->vatAmount, sum->gross});
+    }
+    // The rates of one document in the register's order, as its totals list them.
+    std::stable_sort(
+        p.stawki.begin(), p.stawki.end(),
+        [](const KwotyStawki& a, const KwotyStawki& b) { return StawkaPrzed(a.stawka, b.stawka); });
+    p.razem = {std::string(), invoice->totals.net, invoice->totals.vatAmount,
+               invoice->totals.gross};
+    if (!dated)
+        p.problem = std::string(bySaleDate ? "nieczytelna data sprzedaży"
+                                           : "nieczytelna data wystawienia") +
+                    " „" + Text(dateText) + "”";
+    return result;
+}
+
+} // namespace
+
+void KwotyStawki::Dodaj(const KwotyStawki& other) {
+    netto += other.netto;
+    vat += other.vat;
+    brutto += other.brutto;
+}
+
+bool StawkaPrzed(const std::string& a, const std::string& b) {
+    char* endA = nullptr;
+    char* endB = nullptr;
+    const double va = std::strtod(a.c_str(), &endA);
+    const double vb = std::strtod(b.c_str(), &endB);
+    const bool na = !a.empty() && endA != a.c_str() && *endA == '\0';
+    const bool nb = !b.empty() && endB != b.c_str() && *endB == '\0';
+    if (na != nb)
+        return na;
+    if (na && va != vb)
+        return va > vb;
+    return a < b;
+}
+
+bool Zestawienie::Zbierz(const char* directory, const Okres& okresZestawienia, bool wgDatySprzedazy,
+                         const std::function<bool()>& cancelled, int threads) {
+    okres = okresZestawienia;
+    wedlugDatySprzedazy = wgDatySprzedazy;
+    pozycje.clear();
+    sumyStawek.clear();
+    razem = {};
+    faktury = 0;
+    pominiete = 0;
+    if (!directory)
+        return false;
+    DIR* dir = ::opendir(directory);
+    if (!dir)
+        return false;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir))
+        if (IsInvoiceFileName(entry->d_name))
+            names.emplace_back(entry->d_name);
+    const int dirFd = ::dirfd(dir);
+
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    auto work = [&](std::vector<PozycjaZestawienia>& found) {
+        std::vector<unsigned char> bytes;
+        for (;;) {
+            if (stop.load(std::memory_order_relaxed) || (cancelled && cancelled())) {
+                stop = true;
+                return;
+            }
+            const size_t first = next.fetch_add(Batch);
+            if (first >= names.size())
+                return;
+            const size_t end = std::min(names.size(), first + Batch);
+            for (size_t i = first; i < end; ++i) {
+                Read read = ReadOne(dirFd, names[i].c_str(), okres, wedlugDatySprzedazy, bytes);
+                if (read.keep)
+                    found.push_back(std::move(read.pozycja));
+            }
+        }
+    };
+    size_t wanted = size_t(threads > 0 ? threads : ArchiwumSearch::UsableProcessors());
+    wanted = std::max<size_t>(1, std::min(wanted, (names.size() + Batch - 1) / Batch));
+    std::vector<std::vector<PozycjaZestawienia>> parts(wanted);
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < wanted; ++t) {
+        try {
+            helpers.emplace_back(work, std::ref(parts[t]));
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work(parts[0]);
+    for (std::thread& helper : helpers)
+        helper.join();
+    ::closedir(dir);
+    if (stop)
+        return false;
+
+    for (auto& part : parts)
+        for (auto& pozycja : part)
+            pozycje.push_back(std::move(pozycja));
+    std::sort(pozycje.begin(), pozycje.end(), NumberOrder);
+    for (const PozycjaZestawienia& p : pozycje) {
+        if (!p.WSumach()) {
+            ++pominiete;
+            continue;
+        }
+        ++faktury;
+        for (const KwotyStawki& stawka : p.stawki)
+            AddTo(sumyStawek, stawka);
+        razem.Dodaj(p.razem);
+    }
+    std::sort(sumyStawek.begin(), sumyStawek.end(), [](const KwotyStawki& a, const KwotyStawki& b) {
+        return StawkaPrzed(a.stawka, b.stawka);
+    });
+    return true;
+}

@@ -1,5 +1,6 @@
 #include "zestawienie/Zestawienie.h"
 
+#include "data/Nip.h"
 #include "invoice/ArchiwumSearch.h"
 #include "invoice/Faktura.h"
 
@@ -98,7 +99,11 @@ Read ReadOne(int dirFd, const char* name, const Okres& okres, bool bySaleDate,
     p.dataWystawienia = Text(invoice->issueDate);
     p.dataSprzedazy = Text(invoice->saleDate);
     p.nabywca = Text(invoice->buyer.name);
-    p.nipNabywcy = Text(invoice->buyer.idNumber);
+    // The accountant books the buyer by the NIP's ten digits; a text that holds no readable
+    // NIP (a private person, a foreign number) is shown as it was typed.
+    const nip::Reading buyerNip = nip::Read(Text(invoice->buyer.idNumber));
+    p.nipNabywcy =
+        buyerNip.state == nip::State::Valid ? buyerNip.digits : Text(invoice->buyer.idNumber);
     if (!loaded) {
         p.rodzaj = PozycjaZestawienia::Rodzaj::Nieczytelna;
         p.problem = "plik uszkodzony";

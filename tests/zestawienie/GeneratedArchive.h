@@ -43,7 +43,7 @@ inline std::unique_ptr<Faktura> GeneratedInvoice(int index, unsigned seed = 7) {
     f->paymentMethod = KLString("przelew");
     FillSampleSeller(f->seller);
     f->buyer.name = KLString(kBuyers[random() % 4]);
-    f->buyer.idNumber = KLString("5261040828");
+    f->buyer.idNumber = KLString(random() % 2 ? "NIP 526-104-08-28" : "5261040828");
     const int lines = 2 + int(random() % 5);
     for (int i = 0; i < lines; ++i) {
         std::snprintf(text, sizeof text, "%u,%02u", unsigned(random() % 5000),

@@ -56,6 +56,7 @@ for r in body:
     if r[0] == 'faktura':
         got.setdefault(r[1], {})[r[7]] = (cents(r[8]), cents(r[9]), cents(r[10]))
         assert r[4].strip() != '', 'a buyer lost'
+        assert r[5] == '5261040828', ('the NIP as its ten digits', r[5])
     elif r[0] == 'razem':
         totals[r[7]] = (cents(r[8]), cents(r[9]), cents(r[10]))
     else:

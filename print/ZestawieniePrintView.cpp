@@ -72,7 +72,8 @@ void ZestawieniePrintView::LayOut() {
             fRows[size_t(i)].rodzaj == Rodzaj::SumaOgolem)
             end = count;
         else
-            while (end < count && fRows[size_t(end)].rodzaj == Rodzaj::DalszaStawka)
+            while (end < count && (fRows[size_t(end)].rodzaj == Rodzaj::DalszaStawka ||
+                                   fRows[size_t(end)].rodzaj == Rodzaj::Uwaga))
                 ++end;
         // The line of what the totals hold takes two rows after the last one.
         const int need = end - i + (end == count ? 2 : 0);
@@ -143,6 +144,10 @@ void ZestawieniePrintView::DrawRow(const WierszZestawienia& row, float baseline)
          (&row - 1)->rodzaj == WierszZestawienia::Rodzaj::Problem))
         StrokeLine(BPoint(15, baseline - kRowHeight + 2), BPoint(573, baseline - kRowHeight + 2));
     SetFontSize(kFontSize);
+    if (row.rodzaj == WierszZestawienia::Rodzaj::Uwaga) {
+        DrawFitted(row.uwagi, kColumns[3].left, kColumns[8].right, baseline, false, false);
+        return;
+    }
     if (row.rodzaj == WierszZestawienia::Rodzaj::Problem) {
         for (int c = 0; c < 5; ++c)
             DrawFitted(row.*kColumns[c].field, kColumns[c].left, kColumns[c].right, baseline, false,

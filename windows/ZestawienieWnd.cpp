@@ -66,6 +66,8 @@ std::string RowText(const WierszZestawienia& w) {
             text += '\t';
         text += Field(*field);
     }
+    if (w.rodzaj == WierszZestawienia::Rodzaj::Uwaga)
+        return "\t\t\t" + Field(w.uwagi);
     if (!w.uwagi.empty()) {
         // What a problem row says stands where its figures would.
         text = Field(w.numer) + '\t' + Field(w.dataWystawienia) + '\t' + Field(w.dataSprzedazy) +

@@ -3,8 +3,14 @@
 #include "data/Nip.h"
 #include "invoice/ArchiwumSearch.h"
 #include "invoice/Faktura.h"
+#include "invoice/Korekta.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -17,16 +23,54 @@ namespace {
 
 constexpr size_t Batch = 32;
 
-bool IsInvoiceFileName(const char* name) {
+bool HasForm(const char* name, const char* prefix, const char* suffix) {
     const size_t n = std::strlen(name);
-    return n > 9 && std::strncmp(name, "fvat_", 5) == 0 && std::strcmp(name + n - 4, ".fvt") == 0;
+    return n > 9 && std::strncmp(name, prefix, 5) == 0 && std::strcmp(name + n - 4, suffix) == 0;
+}
+
+bool IsInvoiceFileName(const char* name) {
+    return HasForm(name, "fvat_", ".fvt");
+}
+
+bool IsCorrectionFileName(const char* name) {
+    return HasForm(name, "fkor_", ".fkr");
+}
+
+// A correction holds two whole invoices: twice an invoice's largest body, and room for its own.
+constexpr size_t MaxCorrectionFile = 2 * size_t(Faktura::MaxFileBody) + (1u << 20);
+
+// The whole of the file `name` in `directory`, when it is a regular file of a size a
+// correction may have; never waits on a pipe or a device.
+bool ReadWhole(int directory, const char* name, std::vector<unsigned char>& bytes) {
+    const int fd = ::openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+              size_t(info.st_size) <= MaxCorrectionFile;
+    if (ok) {
+        bytes.resize(size_t(info.st_size));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        ok = got == bytes.size();
+    }
+    ::close(fd);
+    return ok;
 }
 
 std::string Text(const KLString& text) {
     return text.data ? std::string(text.data, size_t(text.length)) : std::string();
 }
 
-// "00012/2026" as (2026, 12); numbers of another shape sort after, by their text.
+// "00012/2026" and "KOR/00012/2026" as (2026, 12): the year after the last "/", the sequence
+// the digits just before it; numbers of another shape sort after, by their text.
 struct NumberKey {
     bool numeric = false;
     long year = 0;
@@ -35,25 +79,25 @@ struct NumberKey {
 
 NumberKey KeyOf(const std::string& number) {
     NumberKey key;
-    const char* p = number.c_str();
-    char* end = nullptr;
-    const long sequence = std::strtol(p, &end, 10);
-    if (end == p || *end != '/')
+    const size_t slash = number.rfind('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 >= number.size())
         return key;
-    const char* yearText = end + 1;
-    const long year = std::strtol(yearText, &end, 10);
-    if (end == yearText || *end != '\0')
+    const std::string yearText = number.substr(slash + 1);
+    if (yearText.find_first_not_of("0123456789") != std::string::npos || yearText.size() > 9)
         return key;
-    return {true, year, sequence};
+    size_t start = slash;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(number[start - 1])))
+        --start;
+    if (start == slash || slash - start > 9)
+        return key;
+    return {true, std::atol(yearText.c_str()), std::atol(number.substr(start, slash - start).c_str())};
 }
 
 bool NumberOrder(const PozycjaZestawienia& a, const PozycjaZestawienia& b) {
-    // Unreadable files last, by their names.
-    const bool aBad = a.rodzaj == PozycjaZestawienia::Rodzaj::Nieczytelna;
-    const bool bBad = b.rodzaj == PozycjaZestawienia::Rodzaj::Nieczytelna;
-    if (aBad != bBad)
-        return bBad;
-    if (aBad)
+    // Invoices, then corrections, then the files that could not be read, by their names.
+    if (a.rodzaj != b.rodzaj)
+        return int(a.rodzaj) < int(b.rodzaj);
+    if (a.rodzaj == PozycjaZestawienia::Rodzaj::Nieczytelna)
         return a.plik < b.plik;
     const NumberKey ka = KeyOf(a.numer), kb = KeyOf(b.numer);
     if (ka.numeric != kb.numeric)
@@ -74,14 +118,21 @@ void AddTo(std::vector<KwotyStawki>& sums, const KwotyStawki& amounts) {
     sums.push_back(amounts);
 }
 
+// The accountant books the buyer by the NIP's ten digits; a text that holds no readable NIP (a
+// private person, a foreign number) is shown as it was typed.
+std::string BuyerNip(const KLString& identification) {
+    const nip::Reading reading = nip::Read(Text(identification));
+    return reading.state == nip::State::Valid ? reading.digits : Text(identification);
+}
+
 // What one archive file gives the register; `keep` false when it lies outside the period.
 struct Read {
     bool keep = false;
     PozycjaZestawienia pozycja;
 };
 
-Read ReadOne(int dirFd, const char* name, const Okres& okres, bool bySaleDate,
-             std::vector<unsigned char>& bytes) {
+Read ReadInvoice(int dirFd, const char* name, const Okres& okres, bool bySaleDate,
+                 std::vector<unsigned char>& bytes) {
     Read result;
     PozycjaZestawienia& p = result.pozycja;
     p.plik = name;
@@ -129,6 +180,50 @@ Read ReadOne(int dirFd, const char* name, const Okres& okres, bool bySaleDate,
     return result;
 }
 
+std::vector<KwotyStawki> Differences(const Korekta& k) {
+    std::vector<KwotyStawki> rates;
+    for (const Korekta::Roznica& d : k.differences)
+        rates.push_back({Text(d.rate), d.roznica.net, d.roznica.vatAmount, d.roznica.gross});
+    return rates;
+}
+
+Read ReadCorrection(int dirFd, const char* name, const Okres& okres, bool bySaleDate,
+                    std::vector<unsigned char>& bytes) {
+    Read result;
+    PozycjaZestawienia& p = result.pozycja;
+    p.plik = name;
+    p.rodzaj = PozycjaZestawienia::Rodzaj::Korekta;
+    auto k = std::make_unique<Korekta>();
+    const bool loaded = ReadWhole(dirFd, name, bytes) && k->LoadFromData(bytes.data(), bytes.size());
+    const KLString& dateText = bySaleDate ? k->po.saleDate : k->issueDate;
+    Dzien date;
+    const bool dated = CzytajDate(dateText.data, date);
+    if (dated && !okres.Obejmuje(date))
+        return result;
+    result.keep = true;
+    p.numer = Text(k->number);
+    p.dataWystawienia = Text(k->issueDate);
+    p.dataSprzedazy = Text(k->po.saleDate);
+    p.nabywca = Text(k->po.buyer.name);
+    p.nipNabywcy = BuyerNip(k->po.buyer.idNumber);
+    p.korygowana = Text(k->originalNumber) + " z dnia " + Text(k->originalIssueDate);
+    if (!loaded) {
+        p.rodzaj = PozycjaZestawienia::Rodzaj::Nieczytelna;
+        p.problem = "plik uszkodzony";
+        return result;
+    }
+    k->Calculate();
+    p.stawki = Differences(*k);
+    std::stable_sort(p.stawki.begin(), p.stawki.end(), [](const KwotyStawki& a, const KwotyStawki& b) {
+        return StawkaPrzed(a.stawka, b.stawka);
+    });
+    p.razem = {std::string(), k->difference.net, k->difference.vatAmount, k->difference.gross};
+    if (!dated)
+        p.problem = std::string(bySaleDate ? "nieczytelna data sprzedaży" : "nieczytelna data wystawienia") +
+                    " „" + Text(dateText) + "”";
+    return result;
+}
+
 } // namespace
 
 void KwotyStawki::Dodaj(const KwotyStawki& other) {
@@ -167,7 +262,7 @@ bool Zestawienie::Zbierz(const char* directory, const Okres& okresZestawienia, b
         return false;
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir))
-        if (IsInvoiceFileName(entry->d_name))
+        if (IsInvoiceFileName(entry->d_name) || IsCorrectionFileName(entry->d_name))
             names.emplace_back(entry->d_name);
     const int dirFd = ::dirfd(dir);
 
@@ -185,7 +280,10 @@ bool Zestawienie::Zbierz(const char* directory, const Okres& okresZestawienia, b
                 return;
             const size_t end = std::min(names.size(), first + Batch);
             for (size_t i = first; i < end; ++i) {
-                Read read = ReadOne(dirFd, names[i].c_str(), okres, wedlugDatySprzedazy, bytes);
+                const char* name = names[i].c_str();
+                Read read = IsCorrectionFileName(name)
+                                ? ReadCorrection(dirFd, name, okres, wedlugDatySprzedazy, bytes)
+                                : ReadInvoice(dirFd, name, okres, wedlugDatySprzedazy, bytes);
                 if (read.keep)
                     found.push_back(std::move(read.pozycja));
             }

@@ -20,7 +20,7 @@ struct KwotyStawki {
 // One document of the register: an invoice with its own per-rate sums, or an archive file
 // that could not be read, listed by its file name so that it is never silently missing.
 struct PozycjaZestawienia {
-    enum class Rodzaj { Faktura, Nieczytelna };
+    enum class Rodzaj { Faktura, Korekta, Nieczytelna };
 
     Rodzaj rodzaj = Rodzaj::Faktura;
     std::string plik; // the file's name in the archive
@@ -30,21 +30,30 @@ struct PozycjaZestawienia {
     std::string nabywca;
     std::string nipNabywcy;
     std::string numerKsef;
-    std::vector<KwotyStawki> stawki; // in the order the invoice lists its rates
-    KwotyStawki razem;               // the invoice's totals (its rate text empty)
+    std::string korygowana; // of a correction: the corrected invoice's number and date
+    // An invoice's own sums per rate; a correction's differences per rate (after minus
+    // before), so that the totals hold what the corrections changed.
+    std::vector<KwotyStawki> stawki;
+    KwotyStawki razem; // the document's totals (its rate text empty)
     // Why the document is outside the totals: "plik uszkodzony", an unreadable date.
     std::string problem;
 
     bool WSumach() const { return problem.empty(); }
 };
 
-// The sales register of a period: every archived invoice whose issue (or sale) date lies in
-// it, in number order, with each one's figures per rate exactly as the invoice itself computes
-// them, and the totals per rate and overall.
+// The sales register of a period: every archived invoice and correction whose issue (or sale)
+// date lies in it, invoices in number order and then corrections in theirs, with each one's
+// figures per rate exactly as the document itself computes them, and the totals per rate and
+// overall.
 //
-// The archive holds each invoice as "fvat_<number>.fvt"; the register reads exactly those
-// files, each once. Other files of the archive folder (the copies kept of damaged files, a
-// temporary file a killed save left) are no invoices of their own and are passed over.
+// A correction counts in the period of its own date, not of the invoice it corrects: it is
+// booked when it is issued. By sale date, a correction counts by the sale date of the corrected
+// invoice as the correction states it.
+//
+// The archive holds each invoice as "fvat_<number>.fvt" and each correction as
+// "fkor_<number>.fkr"; the register reads exactly those files, each once. Other files of the
+// archive folder (the copies kept of damaged files, a temporary file a killed save left) are
+// no documents of their own and are passed over.
 class Zestawienie {
 public:
     Okres okres;
@@ -52,7 +61,7 @@ public:
     std::vector<PozycjaZestawienia> pozycje;
     std::vector<KwotyStawki> sumyStawek; // numeric rates from the highest, then the others
     KwotyStawki razem;
-    int faktury = 0;
+    int faktury = 0; // invoices and corrections in the totals
     // Documents listed but left out of the totals: files that could not be read, and
     // invoices whose date cannot be read (they may belong to the period or not).
     int pominiete = 0;

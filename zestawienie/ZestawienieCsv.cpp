@@ -40,10 +40,13 @@ std::string ZestawienieDoCsv(const Zestawienie& z) {
     Row(out, {"Rodzaj", "Numer", "Data wystawienia", "Data sprzedaży", "Nabywca", "NIP nabywcy",
               "Numer KSeF", "Stawka VAT", "Netto", "VAT", "Brutto", "Uwagi"});
     for (const PozycjaZestawienia& p : z.pozycje) {
-        const std::string rodzaj =
-            p.rodzaj == PozycjaZestawienia::Rodzaj::Nieczytelna ? "plik nieczytelny" : "faktura";
-        const std::string uwagi =
-            p.problem.empty() ? std::string() : p.problem + " (" + p.plik + "), poza sumami";
+        const char* const kRodzaje[] = {"faktura", "korekta", "plik nieczytelny"};
+        const std::string rodzaj = kRodzaje[int(p.rodzaj)];
+        std::string uwagi;
+        if (p.rodzaj == PozycjaZestawienia::Rodzaj::Korekta)
+            uwagi = "korekta do " + p.korygowana + ", kwoty to różnice";
+        if (!p.problem.empty())
+            uwagi += (uwagi.empty() ? "" : ", ") + p.problem + " (" + p.plik + "), poza sumami";
         if (p.stawki.empty()) {
             Row(out, {rodzaj, p.numer, p.dataWystawienia, p.dataSprzedazy, p.nabywca, p.nipNabywcy,
                       p.numerKsef, "", "", "", "", uwagi});

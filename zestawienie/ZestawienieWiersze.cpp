@@ -36,7 +36,9 @@ std::vector<WierszZestawienia> WierszeZestawienia(const Zestawienie& z) {
             continue;
         }
         if (p.stawki.empty()) {
-            document.uwagi = "bez pozycji";
+            document.uwagi = p.rodzaj == PozycjaZestawienia::Rodzaj::Korekta
+                                 ? "korekta do " + p.korygowana
+                                 : "bez pozycji";
             rows.push_back(std::move(document));
             continue;
         }
@@ -51,6 +53,12 @@ std::vector<WierszZestawienia> WierszeZestawienia(const Zestawienie& z) {
             row.brutto = Amount(s.brutto);
             rows.push_back(std::move(row));
             first = false;
+        }
+        if (p.rodzaj == PozycjaZestawienia::Rodzaj::Korekta) {
+            WierszZestawienia note;
+            note.rodzaj = WierszZestawienia::Rodzaj::Uwaga;
+            note.uwagi = "korekta do " + p.korygowana;
+            rows.push_back(std::move(note));
         }
     }
     for (const KwotyStawki& s : z.sumyStawek) {

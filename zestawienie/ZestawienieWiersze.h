@@ -6,11 +6,12 @@
 #include <vector>
 
 // The register as the rows of its table, for the window's list and the printed pages: one row
-// per document and rate (the document's own columns on its first row only), a row for each
-// document left out of the totals saying why, then one row of totals per rate and the
-// overall total.
+// per document and rate (the document's own columns on its first row only; a correction's
+// rows hold its differences and are followed by a row naming the invoice it corrects), a row
+// for each document left out of the totals saying why, then one row of totals per rate and
+// the overall total.
 struct WierszZestawienia {
-    enum class Rodzaj { Dokument, DalszaStawka, Problem, SumaStawki, SumaOgolem };
+    enum class Rodzaj { Dokument, DalszaStawka, Uwaga, Problem, SumaStawki, SumaOgolem };
 
     Rodzaj rodzaj = Rodzaj::Dokument;
     std::string numer;

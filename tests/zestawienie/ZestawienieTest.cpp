@@ -1,6 +1,8 @@
 #include "zestawienie/Zestawienie.h"
 #include "zestawienie/ZestawienieCsv.h"
 
+#include "invoice/Korekta.h"
+
 #include "tests/support/TempDir.h"
 #include "tests/zestawienie/GeneratedArchive.h"
 
@@ -184,6 +186,56 @@ TEST(ZestawienieTest, DamagedFilesAreListedByNameAndLeftOutOfTheTotals) {
     const std::string csv = ZestawienieDoCsv(z);
     EXPECT_NE(csv.find("fvat_00004_2026.fvt"), std::string::npos);
     EXPECT_NE(csv.find("nieujętych w sumach (nieczytelnych): 3"), std::string::npos);
+}
+
+// A correction counts in the month it was issued, with its differences, whatever month its
+// invoice was of; the totals hold the invoices and what the corrections changed.
+TEST(ZestawienieTest, ACorrectionCountsInItsOwnMonthWithItsDifferences) {
+    TempDir dir;
+    auto november = Invoice("00007/2026", "20.11.2026", "20.11.2026", "100", "23");
+    november->lines[1] = NewLine("Usługa", "50", "godz.", "8", "2", "0");
+    november->lineCount = 2;
+    SaveInto(dir, *november);
+    SaveInto(dir, *Invoice("00008/2026", "02.12.2026", "02.12.2026", "10", "23"));
+
+    Korekta k;
+    k.Begin(*november, *november, 1);
+    k.number = KLString("KOR/00001/2026");
+    k.issueDate = KLString("03.12.2026");
+    k.reason = KLString("rabat udzielony po sprzedaży");
+    k.effect = Korekta::ZDataKorekty;
+    k.po.lines[0]->price = Waluta(KLString("80")); // 100 → 80 zł at 23 %
+    k.Calculate();
+    ASSERT_TRUE(k.SaveToFile(dir.File("fkor_KOR_00001_2026.fkr").c_str()));
+
+    Zestawienie nov;
+    ASSERT_TRUE(nov.Zbierz(dir.path.c_str(), Period("2026-11"), false));
+    EXPECT_EQ(Numbers(nov), (std::vector<std::string>{"00007/2026"}));
+    EXPECT_EQ(nov.razem.brutto.Hundredths(), 12300 + 10800);
+
+    Zestawienie dec;
+    ASSERT_TRUE(dec.Zbierz(dir.path.c_str(), Period("2026-12"), false));
+    EXPECT_EQ(Numbers(dec), (std::vector<std::string>{"00008/2026", "KOR/00001/2026"}));
+    const PozycjaZestawienia& kor = dec.pozycje[1];
+    EXPECT_EQ(kor.rodzaj, PozycjaZestawienia::Rodzaj::Korekta);
+    EXPECT_EQ(kor.korygowana, "00007/2026 z dnia 20.11.2026");
+    // Worked out by hand: net -20,00, VAT 23 % of it -4,60, gross -24,60; the 8 % line is
+    // unchanged, a difference of nothing.
+    ASSERT_EQ(kor.stawki.size(), 2u);
+    EXPECT_EQ(kor.stawki[0].stawka, "23");
+    EXPECT_EQ(kor.stawki[0].netto.Hundredths(), -2000);
+    EXPECT_EQ(kor.stawki[0].vat.Hundredths(), -460);
+    EXPECT_EQ(kor.stawki[0].brutto.Hundredths(), -2460);
+    EXPECT_EQ(kor.stawki[1].brutto.Hundredths(), 0);
+    EXPECT_EQ(dec.faktury, 2);
+    EXPECT_EQ(dec.razem.brutto.Hundredths(), 1230 - 2460);
+    ASSERT_EQ(dec.sumyStawek.size(), 2u);
+    EXPECT_EQ(dec.sumyStawek[0].vat.Hundredths(), 230 - 460);
+    const std::string csv = ZestawienieDoCsv(dec);
+    EXPECT_NE(csv.find("korekta;KOR/00001/2026;03.12.2026;20.11.2026;Nabywca;;;23;-20,00;-4,60;-24,60;"
+                       "korekta do 00007/2026 z dnia 20.11.2026, kwoty to różnice"),
+              std::string::npos)
+        << csv;
 }
 
 TEST(ZestawienieTest, AFolderThatCannotBeReadIsAFailureNotAnEmptyRegister) {

@@ -4,20 +4,22 @@
 #include "invoice/ArchiwumSearch.h"
 #include "invoice/Faktura.h"
 #include "invoice/Korekta.h"
+#include "ksef/net/KsefStan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
 #include <memory>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -90,7 +92,8 @@ NumberKey KeyOf(const std::string& number) {
         --start;
     if (start == slash || slash - start > 9)
         return key;
-    return {true, std::atol(yearText.c_str()), std::atol(number.substr(start, slash - start).c_str())};
+    return {true, std::atol(yearText.c_str()),
+            std::atol(number.substr(start, slash - start).c_str())};
 }
 
 bool NumberOrder(const PozycjaZestawienia& a, const PozycjaZestawienia& b) {
@@ -131,8 +134,21 @@ struct Read {
     PozycjaZestawienia pozycja;
 };
 
+// The KSeF number of the invoice in the archive file `name`, from the KSeF state kept beside
+// the archive (".kalmeno/ksef/<name>.ksef"), or nothing while KSeF has not given one.
+std::string KsefNumber(const std::string& ksefDir, const char* name) {
+    if (ksefDir.empty())
+        return {};
+    std::string path = ksefDir + "/" + name;
+    path.replace(path.size() - 4, 4, ".ksef");
+    KsefStan stan;
+    if (stan.Load(path) != FileState::Loaded || stan.state != KsefStanFaktury::Przyjeta)
+        return {};
+    return stan.ksefNumber;
+}
+
 Read ReadInvoice(int dirFd, const char* name, const Okres& okres, bool bySaleDate,
-                 std::vector<unsigned char>& bytes) {
+                 const std::string& ksefDir, std::vector<unsigned char>& bytes) {
     Read result;
     PozycjaZestawienia& p = result.pozycja;
     p.plik = name;
@@ -146,6 +162,7 @@ Read ReadInvoice(int dirFd, const char* name, const Okres& okres, bool bySaleDat
     if (dated && !okres.Obejmuje(date))
         return result;
     result.keep = true;
+    p.numerKsef = KsefNumber(ksefDir, name);
     p.numer = Text(invoice->number);
     p.dataWystawienia = Text(invoice->issueDate);
     p.dataSprzedazy = Text(invoice->saleDate);
@@ -194,7 +211,8 @@ Read ReadCorrection(int dirFd, const char* name, const Okres& okres, bool bySale
     p.plik = name;
     p.rodzaj = PozycjaZestawienia::Rodzaj::Korekta;
     auto k = std::make_unique<Korekta>();
-    const bool loaded = ReadWhole(dirFd, name, bytes) && k->LoadFromData(bytes.data(), bytes.size());
+    const bool loaded =
+        ReadWhole(dirFd, name, bytes) && k->LoadFromData(bytes.data(), bytes.size());
     const KLString& dateText = bySaleDate ? k->po.saleDate : k->issueDate;
     Dzien date;
     const bool dated = CzytajDate(dateText.data, date);
@@ -214,12 +232,13 @@ Read ReadCorrection(int dirFd, const char* name, const Okres& okres, bool bySale
     }
     k->Calculate();
     p.stawki = Differences(*k);
-    std::stable_sort(p.stawki.begin(), p.stawki.end(), [](const KwotyStawki& a, const KwotyStawki& b) {
-        return StawkaPrzed(a.stawka, b.stawka);
-    });
+    std::stable_sort(
+        p.stawki.begin(), p.stawki.end(),
+        [](const KwotyStawki& a, const KwotyStawki& b) { return StawkaPrzed(a.stawka, b.stawka); });
     p.razem = {std::string(), k->difference.net, k->difference.vatAmount, k->difference.gross};
     if (!dated)
-        p.problem = std::string(bySaleDate ? "nieczytelna data sprzedaży" : "nieczytelna data wystawienia") +
+        p.problem = std::string(bySaleDate ? "nieczytelna data sprzedaży"
+                                           : "nieczytelna data wystawienia") +
                     " „" + Text(dateText) + "”";
     return result;
 }
@@ -265,6 +284,8 @@ bool Zestawienie::Zbierz(const char* directory, const Okres& okresZestawienia, b
         if (IsInvoiceFileName(entry->d_name) || IsCorrectionFileName(entry->d_name))
             names.emplace_back(entry->d_name);
     const int dirFd = ::dirfd(dir);
+    // The KSeF states lie beside the archive folder, in ".kalmeno/ksef".
+    const std::string ksefDir = (std::filesystem::path(directory).parent_path() / "ksef").string();
 
     std::atomic<size_t> next{0};
     std::atomic<bool> stop{false};
@@ -281,9 +302,10 @@ bool Zestawienie::Zbierz(const char* directory, const Okres& okresZestawienia, b
             const size_t end = std::min(names.size(), first + Batch);
             for (size_t i = first; i < end; ++i) {
                 const char* name = names[i].c_str();
-                Read read = IsCorrectionFileName(name)
-                                ? ReadCorrection(dirFd, name, okres, wedlugDatySprzedazy, bytes)
-                                : ReadInvoice(dirFd, name, okres, wedlugDatySprzedazy, bytes);
+                Read read =
+                    IsCorrectionFileName(name)
+                        ? ReadCorrection(dirFd, name, okres, wedlugDatySprzedazy, bytes)
+                        : ReadInvoice(dirFd, name, okres, wedlugDatySprzedazy, ksefDir, bytes);
                 if (read.keep)
                     found.push_back(std::move(read.pozycja));
             }

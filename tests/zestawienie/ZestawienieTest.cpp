@@ -2,6 +2,9 @@
 #include "zestawienie/ZestawienieCsv.h"
 
 #include "invoice/Korekta.h"
+#include "ksef/net/KsefStan.h"
+
+#include <filesystem>
 
 #include "tests/support/TempDir.h"
 #include "tests/zestawienie/GeneratedArchive.h"
@@ -232,10 +235,42 @@ TEST(ZestawienieTest, ACorrectionCountsInItsOwnMonthWithItsDifferences) {
     ASSERT_EQ(dec.sumyStawek.size(), 2u);
     EXPECT_EQ(dec.sumyStawek[0].vat.Hundredths(), 230 - 460);
     const std::string csv = ZestawienieDoCsv(dec);
-    EXPECT_NE(csv.find("korekta;KOR/00001/2026;03.12.2026;20.11.2026;Nabywca;;;23;-20,00;-4,60;-24,60;"
-                       "korekta do 00007/2026 z dnia 20.11.2026, kwoty to różnice"),
-              std::string::npos)
+    EXPECT_NE(
+        csv.find("korekta;KOR/00001/2026;03.12.2026;20.11.2026;Nabywca;;;23;-20,00;-4,60;-24,60;"
+                 "korekta do 00007/2026 z dnia 20.11.2026, kwoty to różnice"),
+        std::string::npos)
         << csv;
+}
+
+// The KSeF number of an invoice KSeF accepted comes from the state the sending keeps beside
+// the archive; an invoice sent but not yet accepted has none in the register.
+TEST(ZestawienieTest, AnAcceptedInvoiceShowsItsKsefNumber) {
+    TempDir dir;
+    const std::string archive = dir.File("archiwum");
+    std::filesystem::create_directories(archive);
+    auto save = [&](const char* number) {
+        auto f = Invoice(number, "05.11.2026", "05.11.2026", "100", "23");
+        KLString name(f->number);
+        name.MakeFileName();
+        ASSERT_TRUE(f->SaveToFile((archive + "/fvat_" + name.data + ".fvt").c_str()));
+    };
+    save("00001/2026");
+    save("00002/2026");
+    KsefStan accepted;
+    accepted.state = KsefStanFaktury::Przyjeta;
+    accepted.ksefNumber = "5265877635-20261105-0100001E5F4A-94";
+    accepted.Freeze("<Faktura/>");
+    int error = 0;
+    ASSERT_TRUE(accepted.Save(KsefStan::PathFor(dir.path.string(), "00001/2026"), error));
+    KsefStan waiting = accepted;
+    waiting.state = KsefStanFaktury::Wyslana;
+    ASSERT_TRUE(waiting.Save(KsefStan::PathFor(dir.path.string(), "00002/2026"), error));
+
+    Zestawienie z;
+    ASSERT_TRUE(z.Zbierz(archive.c_str(), Period("2026-11"), false));
+    ASSERT_EQ(z.pozycje.size(), 2u);
+    EXPECT_EQ(z.pozycje[0].numerKsef, "5265877635-20261105-0100001E5F4A-94");
+    EXPECT_EQ(z.pozycje[1].numerKsef, "");
 }
 
 TEST(ZestawienieTest, AFolderThatCannotBeReadIsAFailureNotAnEmptyRegister) {

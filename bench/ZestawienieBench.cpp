@@ -4,14 +4,28 @@
 //    invoice's per-rate sums, the totals, and the rows of the window's list;
 //  - ZestawienieMiesiaca: the same for one month of that year (every file is still read to
 //    learn its date);
+//  - ZestawienieOkno (with an X server): the register window's "Pokaż" for the year, until its
+//    list and totals are drawn and the program is idle;
 //  - KomendaZestawienie: `kalmeno --zestawienie 2026 OUT.csv`, the process started and waited
 //    for, the CSV written with the atomic save.
 // Held to two processors: taskset -c 0,1 bench/ZestawienieBench
+// The window part needs an X server: xvfb-run -a -s "-screen 0 1280x1024x24" bench/ZestawienieBench
 #include "tests/zestawienie/GeneratedArchive.h"
 #include "zestawienie/ZestawienieCsv.h"
 #include "zestawienie/ZestawienieWiersze.h"
 
 #include <benchmark/benchmark.h>
+
+#ifdef KALMENO_BENCH_WINDOW
+#include "core/CommandCodes.h"
+#include "platform/BListView.h"
+#include "platform/BMessage.h"
+#include "platform/BTextControl.h"
+#include "tests/harness/Harness.h"
+#include "windows/ZestawienieWnd.h"
+
+#include <chrono>
+#endif
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -97,6 +111,33 @@ void KomendaZestawienie(benchmark::State& state) {
     }
     state.counters["csv_bytes"] = double(std::filesystem::file_size(out));
 }
+
+#ifdef KALMENO_BENCH_WINDOW
+void ZestawienieOkno(benchmark::State& state) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        state.SkipWithError("no X server");
+        return;
+    }
+    // The window reads the archive of the working directory, as the program does.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(Folder());
+    harness::StartApplication();
+    auto* window = new ZestawienieWnd();
+    window->Show();
+    harness::WaitIdle();
+    window->okres->SetText("2026");
+    BMessage show(MSG_ZESTAWIENIE_POKAZ);
+    for (auto _ : state) {
+        window->PostMessage(&show);
+        harness::WaitIdle();
+    }
+    state.counters["rows"] = double(window->lista->CountItems());
+    harness::CloseAllWindows();
+    std::filesystem::current_path(previous);
+}
+BENCHMARK(ZestawienieOkno)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 BENCHMARK(ZestawienieRoku)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ZestawienieMiesiaca)->Unit(benchmark::kMillisecond)->UseRealTime();

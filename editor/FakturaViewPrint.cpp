@@ -11,6 +11,7 @@
 #include "platform/PrintSettings.h"
 #include "print/FakturaPrintView.h"
 #include "print/FakturaPrinting.h"
+#include "print/KodyKsef.h"
 
 #include <memory>
 #include <mutex>
@@ -61,6 +62,17 @@ void FakturaView::Print(int variant) {
     if (!Save())
         return;
 
+    // An invoice known to KSeF is never printed without its verification codes: when they
+    // cannot be made the user is told why and nothing is printed.
+    KodyKsef kody;
+    std::string problem;
+    if (!KodyDlaFaktury(invoice.GetFileName().data, kody, problem)) {
+        (new BAlert("Drukowanie", problem.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
+                    B_WARNING_ALERT))
+            ->Go();
+        return;
+    }
+
     auto job = std::make_unique<BPrintJob>("Faktura");
     KLString fileName = invoice.number;
     fileName.MakeFileName();
@@ -86,7 +98,7 @@ void FakturaView::Print(int variant) {
             // The pages are drawn here, from the invoice as it stands; setting them in PDF
             // and handing them to the printer or the file is left to the printing thread,
             // so the window goes on at once.
-            if (SpoolFakturaPages(*job, *view))
+            if (SpoolFakturaPages(*job, *view, &kody))
                 BPrintJob::CommitInBackground(std::move(job));
         }
     }

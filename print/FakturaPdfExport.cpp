@@ -5,6 +5,7 @@
 #include "platform/BPrintJob.h"
 #include "print/FakturaPrintView.h"
 #include "print/FakturaPrinting.h"
+#include "print/KodyKsef.h"
 
 #include <cstdio>
 #include <cstring>
@@ -59,11 +60,17 @@ int RunPdfExport(int argc, char** argv) {
     // The printed figures are those of the form, which always shows the invoice computed.
     invoice->Calculate(true);
 
+    // An invoice known to KSeF is never printed without its verification codes.
+    KodyKsef kody;
+    std::string problem;
+    if (!KodyDlaFaktury(source, kody, problem))
+        return Fail("%s", problem.c_str());
+
     BPrintJob job("Faktura");
     job.SetSettings(BPrintJob::PdfFileSettings(out, "A4"));
     FakturaPrintView view(invoice.get());
     view.variant = variant;
-    if (!PrintFakturaPages(job, view))
+    if (!PrintFakturaPages(job, view, &kody))
         return Fail("%s", job.ErrorText().c_str());
     return 0;
 }

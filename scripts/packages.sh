@@ -8,6 +8,7 @@ KALMENO_BUILD_PACKAGES=(
     libxml2-dev
     libcairo2-dev libpango1.0-dev libcups2-dev fonts-dejavu-extra
     libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
+    libqrencode-dev
 )
 KALMENO_TEST_PACKAGES=(
     libgtest-dev googletest libbenchmark-dev clang-format
@@ -18,6 +19,7 @@ KALMENO_TEST_PACKAGES=(
     util-linux
     openssl xmlsec1
     python3 python3-cryptography python3-lxml
+    zbar-tools
 )
 
 # Installs the named packages that are not installed yet; installs nothing otherwise.

@@ -18,6 +18,8 @@ constexpr unsigned kAddress[3] = {Tag("ADR0"), Tag("ADR1"), Tag("ADR2")};
 constexpr unsigned kMethod = Tag("METO");
 constexpr unsigned kCertificate = Tag("CERT");
 constexpr unsigned kKey = Tag("KLUC");
+constexpr unsigned kOfflineCertificate = Tag("OCRT");
+constexpr unsigned kOfflineKey = Tag("OKLU");
 constexpr unsigned kCa = Tag("CAFL");
 constexpr unsigned kTimeout = Tag("TOUT");
 constexpr unsigned kWait = Tag("WAIT");
@@ -83,6 +85,10 @@ FileState KsefUstawienia::Load(const std::string& path) {
             certificateFile = value;
         if (tag == kKey)
             keyFile = value;
+        if (tag == kOfflineCertificate)
+            offlineCertificateFile = value;
+        if (tag == kOfflineKey)
+            offlineKeyFile = value;
         if (tag == kCa)
             caFile = value;
         if (tag == kTimeout)
@@ -103,6 +109,10 @@ bool KsefUstawienia::Save(const std::string& path, int& error) const {
     saver.AddString(kMethod, withCertificate ? "certyfikat" : "token");
     saver.AddString(kCertificate, Text(certificateFile));
     saver.AddString(kKey, Text(keyFile));
+    if (!offlineCertificateFile.empty() || !offlineKeyFile.empty()) {
+        saver.AddString(kOfflineCertificate, Text(offlineCertificateFile));
+        saver.AddString(kOfflineKey, Text(offlineKeyFile));
+    }
     if (!caFile.empty())
         saver.AddString(kCa, Text(caFile));
     saver.AddString(kTimeout, Text(std::to_string(timeoutMs)));

@@ -49,6 +49,10 @@ public:
     bool withCertificate = false; // else the KSeF token
     std::string certificateFile;
     std::string keyFile;
+    // The Offline KSeF certificate and its key, which sign KOD II of invoices issued while
+    // KSeF cannot be reached (an Authentication certificate may not).
+    std::string offlineCertificateFile;
+    std::string offlineKeyFile;
     // Not shown in the window: the tests' own authority for their local server, and shorter
     // limits for them. The program itself always trusts the system's store.
     std::string caFile;

@@ -85,8 +85,7 @@ class Api:
         login = self.state.logins.get(claims.get("operation-reference-number"))
         if login is None or login.revoked:
             raise Unauthorized("Token unieważniony.")
-        if kind == "ContextToken" and self.state.access_not_before is not None and \
-                claims.get("iat", 0) < self.state.access_not_before:
+        if kind == "ContextToken" and claims.get("generation") != self.state.access_generation:
             raise Unauthorized("Token wygasł.")
         return login, claims
 
@@ -103,6 +102,7 @@ class Api:
             "authentication-method": login.method,
             "operation-reference-number": login.reference,
             "jti": secrets.token_hex(8),
+            "generation": self.state.access_generation,
             "exp": valid_until.timestamp(),
             "iat": now.timestamp(),
             "iss": "kalmeno-ksef-test",

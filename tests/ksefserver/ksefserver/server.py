@@ -192,7 +192,7 @@ class KsefTestServer:
                 return Answer(204)
             if request.method == "POST" and path == "/expire-access-tokens":
                 with self.state.lock:
-                    self.state.access_not_before = self.state.now().timestamp() + 0.001
+                    self.state.access_generation += 1
                 return Answer(204)
             if request.method == "POST" and path == "/rotate":
                 return self.rotate(body)

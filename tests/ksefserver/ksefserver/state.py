@@ -158,7 +158,8 @@ class State:
         self.invoices = {}  # reference -> Invoice
         self.accepted = {}  # (seller NIP, kind, number) -> Invoice, the duplicate rule's index
         self.calls = {}  # endpoint -> number of calls, for the tests to read back
-        self.access_not_before = None  # access tokens issued before this are expired
+        # Access tokens of an earlier generation are expired (POST /control/expire-access-tokens).
+        self.access_generation = 0
 
     def now(self) -> datetime.datetime:
         moment = datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(

@@ -146,6 +146,18 @@ class FaultTest(unittest.TestCase):
                 with self.assertRaises(RuntimeError):
                     self.server.control("POST", "/faults", body)
 
+    def test_garbage_does_not_stop_it(self):
+        with socket.create_connection(("127.0.0.1", self.server.info["port"])) as plain:
+            plain.sendall(b"GET / HTTP/1.1\r\n\r\n")  # no TLS at all
+            plain.recv(100)
+        for body in (b"{", b"[1]", b"\xff\xfe", b'{"challenge": 7}'):
+            with self.subTest(body):
+                answer = self.client.call("POST", "/auth/ksef-token", body, raw=True)
+                self.assertEqual(answer.status, 400, answer.body)
+                self.assertIn(answer.codes()[0], (21001, 21405))
+        self.assertEqual(self.client.call("GET", "/nowhere").status, 404)
+        self.assertEqual(self.client.call("POST", "/auth/challenge").status, 200)
+
     def test_calls_are_counted(self):
         before = self.server.control("GET", "/state")["calls"].get(CHALLENGE, 0)
         for _ in range(3):

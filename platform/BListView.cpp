@@ -3,6 +3,7 @@
 #include "platform/BListItem.h"
 #include "platform/BScrollBar.h"
 #include "platform/BWindow.h"
+#include "platform/TextPieces.h"
 #include "platform/Toolkit.h"
 
 #include <FL/Fl.H>
@@ -288,10 +289,14 @@ void BListView::DrawNative(int x, int y, int w, int h) {
         fl_color(active && item->IsEnabled() ? FL_BLACK : FL_INACTIVE_COLOR);
         const int indent = int(item->OutlineLevel()) * 12;
         const int baseline = top + kRowHeight - fl_descent() - 1;
-        if (fColumns.empty())
-            fl_draw(item->DisplayText(), int(std::floor(offset.x)) + kTextInset + indent, baseline);
-        else
+        if (fColumns.empty()) {
+            const char* text = item->DisplayText();
+            platform::DrawTextInPieces(text, text ? std::strlen(text) : 0,
+                                       int(std::floor(offset.x)) + kTextInset + indent, baseline, x,
+                                       x + w);
+        } else {
             DrawFields(item->DisplayText(), offset, top, baseline);
+        }
     }
     if (Fl::focus() == NativeWidget()) {
         fl_color(FL_BLACK);
@@ -311,14 +316,17 @@ void BListView::DrawFields(const char* text, BPoint offset, int top, int baselin
     const char* field = text ? text : "";
     for (const Column& column : fColumns) {
         const char* end = std::strchr(field, '\t');
-        const int length = end ? int(end - field) : int(std::strlen(field));
+        const size_t length = end ? size_t(end - field) : std::strlen(field);
         const int left = int(std::floor(offset.x + column.left)) + kTextInset;
         const int right = int(std::floor(offset.x + column.right)) - kTextInset;
         if (right > left && length > 0) {
             fl_push_clip(left, top, right - left, kRowHeight);
-            const int width = int(std::ceil(fl_width(field, length)));
-            fl_draw(field, length, column.alignRight ? std::max(left, right - width) : left,
-                    baseline);
+            // A text wider than its column starts at the left either way; only one that fits
+            // is measured whole.
+            int start = left;
+            if (column.alignRight && !platform::TextWiderThan(field, length, right - left))
+                start = right - int(std::ceil(fl_width(field, int(length))));
+            platform::DrawTextInPieces(field, length, start, baseline, left, right);
             fl_pop_clip();
         }
         if (!end)

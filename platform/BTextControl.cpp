@@ -1,6 +1,7 @@
 #include "platform/BTextControl.h"
 
 #include "platform/FltkDrawTarget.h"
+#include "platform/TextPieces.h"
 #include "platform/Toolkit.h"
 
 #include <FL/Fl.H>
@@ -40,8 +41,13 @@ public:
         const int h0 = h() - Fl::box_dh(b);
         const bool aligned =
             fTextAlignment != B_ALIGN_LEFT && Fl::focus() != this && DrawAligned(b, x0, y0, w0, h0);
-        if (!aligned)
+        if (aligned) {
+            // drawn
+        } else if (Fl::focus() != this && size() > kLongText) {
+            DrawBeginning(b, x0, y0, w0, h0);
+        } else {
             Fl_Input::draw();
+        }
         if (fMarked) {
             // Inside the box's own edge, two pixels wide: plain to see, covering no letter.
             fl_color(fl_rgb_color(170, 20, 20));
@@ -93,6 +99,20 @@ public:
     int fKeptMark = 0;
 
 private:
+    // FLTK sets a long line in chunks of about a kilobyte, each on a row of its own, so a
+    // field waiting with such a text would show a sliver of its second chunk under the
+    // first. Its beginning is drawn here instead, as much as the field shows.
+    static constexpr int kLongText = 1000;
+    void DrawBeginning(Fl_Boxtype b, int x0, int y0, int w0, int h0) {
+        draw_box(b, color());
+        fl_push_clip(x0, y0, w0, h0);
+        fl_font(textfont(), textsize());
+        fl_color(active_r() ? textcolor() : fl_inactive(textcolor()));
+        const int baseline = y0 + (h0 - fl_height()) / 2 + fl_height() - fl_descent();
+        platform::DrawTextInPieces(value(), std::size_t(size()), x0 + 3, baseline, x0, x0 + w0);
+        fl_pop_clip();
+    }
+
     // The text at the right edge (or centred) when it fits; false when it does not, so that
     // the usual drawing shows its beginning.
     bool DrawAligned(Fl_Boxtype b, int x0, int y0, int w0, int h0) {
@@ -100,9 +120,9 @@ private:
         const char* text = value();
         const int length = size();
         const int margin = 3;
+        if (platform::TextWiderThan(text, std::size_t(length), double(w0 - 2 * margin)))
+            return false; // measured no further than the field is wide, however long the text
         const double width = fl_width(text, length);
-        if (width > double(w0 - 2 * margin))
-            return false;
         draw_box(b, color());
         fl_push_clip(x0, y0, w0, h0);
         fl_color(active_r() ? textcolor() : fl_inactive(textcolor()));

@@ -1,8 +1,10 @@
 #include "platform/FltkDrawTarget.h"
 
+#include "platform/TextPieces.h"
 #include "platform/Toolkit.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
@@ -35,14 +37,17 @@ void FltkDrawTarget::SetFontSize(float size) {
 
 float FltkDrawTarget::StringWidth(const char* text, std::size_t length) {
     fl_font(platform::DefaultFont(), fSize);
-    return float(fl_width(text, int(length)));
+    return float(platform::TextWidthInPieces(text, length));
 }
 
+// Only what the window can show, in pieces (see TextPieces.h).
 void FltkDrawTarget::DrawString(const char* text, std::size_t length, BPoint baseline,
                                 rgb_color color) {
     fl_font(platform::DefaultFont(), fSize);
     fl_color(color.red, color.green, color.blue);
-    fl_draw(text, int(length), X(baseline.x), Y(baseline.y));
+    const Fl_Window* window = Fl_Window::current();
+    platform::DrawTextInPieces(text, length, X(baseline.x), Y(baseline.y), 0,
+                               window != nullptr ? window->w() : 32767);
 }
 
 void FltkDrawTarget::StrokeLine(BPoint from, BPoint to, float penSize, rgb_color color) {
@@ -75,5 +80,5 @@ float FltkDrawTarget::ScreenStringWidth(const char* text, std::size_t length, fl
     if (fl_display == nullptr)
         return float(length) * size * 0.55f; // no display: an estimate keeps layout going
     fl_font(platform::DefaultFont(), FontPixels(size));
-    return float(fl_width(text, int(length)));
+    return float(platform::TextWidthInPieces(text, length));
 }

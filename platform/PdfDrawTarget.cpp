@@ -1,5 +1,7 @@
 #include "platform/PdfDrawTarget.h"
 
+#include "platform/TextPieces.h"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <glib.h>
@@ -146,9 +148,7 @@ void PdfDrawTarget::SetText(const char* text, std::size_t length) {
     pango_layout_set_text(fLayout, printable.c_str(), int(printable.size()));
 }
 
-float PdfDrawTarget::StringWidth(const char* text, std::size_t length) {
-    if (fLayout == nullptr || text == nullptr || length == 0)
-        return 0;
+float PdfDrawTarget::PieceWidth(const char* text, std::size_t length) {
     SetText(text, length);
     PangoRectangle logical;
     pango_layout_get_extents(fLayout, nullptr, &logical);
@@ -161,15 +161,47 @@ float PdfDrawTarget::PrintedStringWidth(const char* text, std::size_t length, fl
     return measure.StringWidth(text, length);
 }
 
+// A text longer than a piece is measured piece by piece, and no further than 10,000 points
+// (some seventeen widths of an A4 sheet): whatever follows it on its line is off any sheet at
+// a width beyond that, and setting ten megabytes of text whole would take pango many seconds
+// (see TextPieces.h).
+float PdfDrawTarget::StringWidth(const char* text, std::size_t length) {
+    if (fLayout == nullptr || text == nullptr || length == 0)
+        return 0;
+    if (length <= platform::kTextPieceBytes)
+        return PieceWidth(text, length);
+    constexpr double enough = 10000;
+    double width = 0;
+    for (std::size_t at = 0; at < length && width <= enough;) {
+        const std::size_t end = platform::PieceEnd(text, length, at, platform::kTextPieceBytes);
+        width += double(PieceWidth(text + at, end - at));
+        at = end;
+    }
+    return float(width);
+}
+
+// Only the pieces of a long text that reach onto the sheet are set.
 void PdfDrawTarget::DrawString(const char* text, std::size_t length, BPoint baseline,
                                rgb_color color) {
     if (!IsValid() || text == nullptr || length == 0)
         return;
-    SetText(text, length);
     SetColor(color);
-    const double ascent = double(pango_layout_get_baseline(fLayout)) / PANGO_SCALE;
-    cairo_move_to(fCairo, baseline.x, baseline.y - ascent);
-    pango_cairo_show_layout(fCairo, fLayout);
+    auto draw = [this, &baseline](const char* piece, std::size_t n, double x) {
+        SetText(piece, n);
+        const double ascent = double(pango_layout_get_baseline(fLayout)) / PANGO_SCALE;
+        cairo_move_to(fCairo, x, double(baseline.y) - ascent);
+        pango_cairo_show_layout(fCairo, fLayout);
+    };
+    if (length <= platform::kTextPieceBytes) {
+        draw(text, length, double(baseline.x));
+    } else {
+        double left = 0, top = 0, right = 0, bottom = 0;
+        cairo_clip_extents(fCairo, &left, &top, &right, &bottom);
+        platform::ForVisiblePieces(
+            text, length, double(baseline.x), left, right,
+            [this](const char* piece, std::size_t n) { return double(PieceWidth(piece, n)); },
+            draw);
+    }
     fPageDrawn = true;
 }
 

@@ -47,6 +47,7 @@ public:
 
 private:
     void SetText(const char* text, std::size_t length);
+    float PieceWidth(const char* text, std::size_t length);
     void SetColor(rgb_color color);
 
     std::string fBytes;

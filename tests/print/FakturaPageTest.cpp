@@ -338,3 +338,30 @@ TEST_F(FakturaPageTest, TextsThatAreNotPrintableDoNotSpoilTheLine) {
 }
 
 } // namespace
+
+namespace {
+
+// Texts of ten megabytes (a buyer's name, a line's goods) print: one page, their beginning
+// where the layout puts it, the rest of the page as usual.
+TEST_F(FakturaPageTest, TextsOfTenMegabytesPrintTheirBeginningOnTheirOnePage) {
+    std::string huge;
+    while (huge.size() < (10u << 20))
+        huge += "Zażółć gęślą jaźń ";
+    Faktura f;
+    printed::FillLines(f, 2, 1);
+    f.buyer.name = KLString(huge.c_str());
+    f.lines[1]->name = KLString(huge.c_str());
+    f.Calculate(true);
+    const auto words = Print(f);
+    int pages = 0;
+    int phrases = 0;
+    for (const pdf::Word& w : words) {
+        pages = std::max(pages, w.page + 1);
+        phrases += w.text == "Zażółć" ? 1 : 0;
+    }
+    EXPECT_EQ(pages, 1);
+    EXPECT_GE(phrases, 2) << "the long texts do not show";
+    check::ExpectText(words, 0, 515, 205, 10, S(f.lines[0]->grossValue.ToString(false)));
+}
+
+} // namespace

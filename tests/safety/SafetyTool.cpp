@@ -9,6 +9,9 @@
 //   SafetyTool invoice FILE        prints the number held in the invoice file
 //   SafetyTool invoice-make FILE   writes an invoice of today that the KSeF export accepts
 //                                  (two lines, valid NIPs), for the print and export runs
+//   SafetyTool long FOLDER GOODS BUYER  adds to FOLDER/.kalmeno a goods entry whose name has
+//                                  GOODS characters and an archived invoice (00008/2026) whose
+//                                  buyer's name has BUYER characters, Polish letters among them
 //
 // A store holds every entry it had before, so a whole store is told from a cut one by its
 // loader, not by a size.
@@ -194,9 +197,44 @@ int MakeInvoice(const char* path) {
     return faktura.SaveToFile(path) ? 0 : 1;
 }
 
+// "Zażółć gęślą jaźń " over and over, cut to `characters` characters (not bytes).
+std::string LongText(long characters) {
+    const char* const phrase[] = {"Z", "a", "ż", "ó", "ł", "ć", " ", "g", "ę",
+                                  "ś", "l", "ą", " ", "j", "a", "ź", "ń", " "};
+    std::string text;
+    for (long i = 0; i < characters; ++i)
+        text += phrase[i % 18];
+    return text;
+}
+
+int MakeLong(const std::string& folder, long goodsLength, long buyerLength) {
+    const std::string data = folder + "/.kalmeno";
+    DataBase goods;
+    goods.prototype = new Towar();
+    goods.LoadFromFile((data + "/towary.dat").c_str(), Tag("DB_T"));
+    auto* towar = new Towar();
+    towar->name = LongText(goodsLength).c_str();
+    towar->price = Waluta(1, 0);
+    towar->unit = "szt.";
+    towar->vatRateText = "23";
+    goods.Add(towar);
+    Faktura faktura;
+    faktura.number = "00008/2026";
+    faktura.issueDate = Today().c_str();
+    faktura.saleDate = Today().c_str();
+    faktura.seller.name = "Hurtownia Żak";
+    faktura.buyer.name = LongText(buyerLength).c_str();
+    ::mkdir((data + "/archiwum").c_str(), 0777);
+    const bool ok = goods.SaveToFile((data + "/towary.dat").c_str(), Tag("DB_T"), 1) &&
+                    faktura.SaveToFile((data + "/archiwum/fvat_00008_2026.fvt").c_str());
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "long") == 0)
+        return MakeLong(argv[2], std::atol(argv[3]), std::atol(argv[4]));
     if (argc == 4 && std::strcmp(argv[1], "make") == 0)
         return Make(argv[2], std::atoi(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "check") == 0)

@@ -179,6 +179,7 @@ class Api:
             outcome = self.check_ksef_token(keys, encrypted, challenge, context_type, nip)
             login, answer = self.start_login(nip, "Token", outcome[0])
             login.token_reference = outcome[1]
+            login.public_key_id = body.get("publicKeyId")
         return answer
 
     def check_ksef_token(self, keys, encrypted, challenge, context_type, nip):
@@ -327,6 +328,9 @@ class Api:
                 status = (415, "Błąd odszyfrowania dostarczonego klucza", None)
             session = Session(self.numbers.reference("SO", now.date()), login.nip, login, now,
                               key, iv, status)
+            session.public_key_id = encryption.get("publicKeyId")
+            session.key_fingerprint = hashlib.sha256(wrapped).hexdigest()[:16] if key is None \
+                else hashlib.sha256(key).hexdigest()[:16]
             self.state.sessions[session.reference] = session
         return json_answer(201, {"referenceNumber": session.reference,
                                  "validUntil": stamp(session.valid_until)})

@@ -1,5 +1,6 @@
 """The HTTPS server: routing, the faults the tests ask for, the control endpoints."""
 
+import base64
 import hashlib
 import hmac
 import http.server
@@ -230,11 +231,15 @@ class KsefTestServer:
                 "faultsApplied": ["%s %s" % entry for entry in self.faults.log],
                 "faultsPending": self.faults.pending(),
                 "logins": [{"referenceNumber": l.reference, "nip": l.nip, "method": l.method,
-                            "status": l.final_status[0], "redeemed": l.redeemed}
+                            "status": l.final_status[0], "redeemed": l.redeemed,
+                            "publicKeyId": l.public_key_id}
                            for l in self.state.logins.values()],
                 "sessions": [{
                     "referenceNumber": s.reference,
                     "status": s.status[0],
+                    "publicKeyId": s.public_key_id,
+                    "keyFingerprint": s.key_fingerprint,
+                    "initializationVector": base64.b64encode(s.iv).decode("ascii"),
                     "invoices": [{
                         "referenceNumber": i.reference,
                         "status": (i.final_status or i.status)[0],

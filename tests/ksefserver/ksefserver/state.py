@@ -75,6 +75,7 @@ class Login:
         self.last_refresh = None
         self.refresh_valid_until = None
         self.token_reference = None  # the KSeF token's reference number, for a token login
+        self.public_key_id = None  # as the client named it
         self.document_hash = None  # the signed AuthTokenRequest's SHA-256, for a XAdES login
 
 
@@ -94,6 +95,8 @@ class Session:
         self.pending_polls = 0
         self.upo_reference = None
         self.upo = None
+        self.public_key_id = None  # as the client named it
+        self.key_fingerprint = None  # of the symmetric key, so tests can tell keys apart
 
 
 class Invoice:

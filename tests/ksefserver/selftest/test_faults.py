@@ -116,6 +116,10 @@ class FaultTest(unittest.TestCase):
         _, newest = self.client.public_key("SymmetricKeyEncryption")
         self.assertEqual(newest, planned["publicKeyId"])
         self.assertEqual(self.open_with(old_id).status, 201)
+        # The state tells which key each session named, and its own key apart.
+        sessions = self.server.control("GET", "/state")["sessions"]
+        self.assertEqual(sessions[-1]["publicKeyId"], old_id)
+        self.assertEqual(len({s["keyFingerprint"] for s in sessions}), len(sessions))
 
         self.server.control("POST", "/rotate", {"usage": "SymmetricKeyEncryption",
                                                 "emergency": True})

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A KSeF 2.0 server of the tests' own, on 127.0.0.1 over TLS, in a folder of its own:
 #   ksef-server.sh start DIR [--nip NIP] [--other-nip NIP]
-#                                  starts it (a server already running in DIR is stopped and
-#                                  DIR emptied first); prints the path of its info file,
-#                                  DIR/server.json (also DIR/server.env), once it listens
+#                                  starts it (DIR: new, empty or an earlier run's, whose
+#                                  server is stopped and files removed); prints the path
+#                                  of its info file, DIR/server.json (also DIR/server.env),
+#                                  once it listens
 #   ksef-server.sh stop DIR        stops it and waits until it has gone; removes nothing
 #   ksef-server.sh control DIR METHOD PATH [JSON]
 #                                  one call of its control interface (see README.md)
@@ -41,8 +42,15 @@ stop)
 start)
     stop
     mkdir -p "$dir"
-    # The folder is the server's own: what an earlier run left there goes.
-    find "$dir" -mindepth 1 -delete
+    # The folder is the server's own: what an earlier run left there goes; a folder that holds
+    # anything else is refused, never emptied.
+    if [ -n "$(ls -A "$dir")" ]; then
+        if [ ! -e "$dir/server.log" ] && [ ! -e "$dir/server.json" ]; then
+            echo "ksef-server.sh: $dir is not empty and holds no KSeF test server" >&2
+            exit 1
+        fi
+        find "$dir" -mindepth 1 -delete
+    fi
     schema_dir=${KALMENO_KSEF_SCHEMA_DIR:-$here/../fixtures/ksef}
     cd "$here"
     exec "$python" -m ksefserver serve "$dir" --daemon --schema-dir "$schema_dir" "$@"

@@ -2,8 +2,11 @@
 
 import base64
 import os
+import shutil
 import socket
+import subprocess
 import sys
+import tempfile
 import unittest
 import http.client
 
@@ -11,7 +14,7 @@ from cryptography import x509
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from selftest.client import OAEP, Client, RunningServer  # noqa: E402
+from selftest.client import OAEP, SCRIPT, Client, RunningServer  # noqa: E402
 from selftest.test_online import invoice  # noqa: E402
 
 SEND = "POST /sessions/online/{referenceNumber}/invoices"
@@ -161,6 +164,18 @@ class FaultTest(unittest.TestCase):
                 self.assertIn(answer.codes()[0], (21001, 21405))
         self.assertEqual(self.client.call("GET", "/nowhere").status, 404)
         self.assertEqual(self.client.call("POST", "/auth/challenge").status, 200)
+
+    def test_start_leaves_a_folder_of_something_else_alone(self):
+        folder = tempfile.mkdtemp(prefix="ksefserver-foreign-")
+        self.addCleanup(shutil.rmtree, folder)
+        kept = os.path.join(folder, "faktura.fvt")
+        with open(kept, "w") as out:
+            out.write("not the server's")
+        result = subprocess.run(["bash", SCRIPT, "start", folder], capture_output=True,
+                                text=True, check=False)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("not empty", result.stderr)
+        self.assertEqual(os.listdir(folder), ["faktura.fvt"])
 
     def test_calls_are_counted(self):
         before = self.server.control("GET", "/state")["calls"].get(CHALLENGE, 0)

@@ -263,8 +263,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     # peer's delayed acknowledgement.
     disable_nagle_algorithm = True
     server_version = "KalmenoKsefTest/1.0"
-    sys_version = ""
     timeout = 120
+
+    def version_string(self):
+        return self.server_version
 
     def setup(self):
         super().setup()

@@ -6,33 +6,23 @@
 #include "editor/KsefExportDlg.h"
 #include "ksef/KsefDocument.h"
 #include "platform/BAlert.h"
+#include "platform/PrintSettings.h"
 #include "platform/RunModal.h"
 
-#include <cstdlib>
-#include <pwd.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-// The invoice number made a file name, ".xml", in the user's home directory.
+// The invoice number made a file name, ".xml", in the user's documents folder (the home
+// directory when there is none), where the printed PDF files go first too.
 std::string DefaultKsefPath(const KLString& number) {
     KLString name(number);
     name.Trim();
     name.MakeFileName();
     std::string file = name.length > 0 ? std::string(name.data) : std::string("faktura");
     file += ".xml";
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        const passwd* user = getpwuid(getuid());
-        home = user ? user->pw_dir : nullptr;
-    }
-    if (!home || !*home)
-        return file;
-    std::string dir(home);
-    if (dir.back() != '/')
-        dir += '/';
-    return dir + file;
+    const std::string dir = platform::print::DocumentsDirectory();
+    return (dir == "/" ? std::string() : dir) + "/" + file;
 }
 
 // An alert grows with its text and cannot scroll: with every problem of a long invoice in it,

@@ -73,9 +73,14 @@ void FakturaView::Print(int variant) {
         return;
     }
 
+    // The file offered tells the variant, so that a copy and then a duplicate printed to the
+    // names offered keep both.
+    static const char* const variantNames[] = {"_oryginal", "_kopia", "_duplikat"};
     auto job = std::make_unique<BPrintJob>("Faktura");
     KLString fileName = invoice.number;
     fileName.MakeFileName();
+    if (variant >= 0 && variant <= 2)
+        fileName.Add(variantNames[variant]);
     job->SetDocumentName(fileName.data);
 
     FakturaPrintView* view = new FakturaPrintView(&invoice);

@@ -5,6 +5,7 @@
 #include "platform/BButton.h"
 #include "platform/BTextControl.h"
 #include "platform/BView.h"
+#include "platform/ReplaceQuestion.h"
 
 KsefExportDlg::KsefExportDlg(Answer* answer)
     : BWindow(BRect(200, 200, 640, 280), "Eksport do KSeF", B_MODAL_WINDOW_LOOK,
@@ -30,6 +31,9 @@ void KsefExportDlg::MessageReceived(BMessage* message) {
         text.Trim();
         // Without a name there is nothing to write to: the dialog stays.
         if (text.length == 0)
+            return;
+        // Nor is a file that is there replaced unless the user says so.
+        if (!platform::MayReplace(text.data))
             return;
         fAnswer->path = text.data;
         fAnswer->accepted = true;

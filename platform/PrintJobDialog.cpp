@@ -1,5 +1,7 @@
 #include "platform/PrintJobDialog.h"
 
+#include "platform/ReplaceQuestion.h"
+
 #include "platform/BButton.h"
 #include "platform/BListView.h"
 #include "platform/BMessage.h"
@@ -35,7 +37,7 @@ PrintJobDialog::PrintJobDialog(const std::vector<platform::PrinterInfo>& printer
                                const char* printer, const char* file, int copies, Answer* answer)
     : BWindow(BRect(300, 220, 720, 520), "Drukowanie", B_MODAL_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
               B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE),
-      fAnswer(answer) {
+      fAnswer(answer), fOffered(file ? file : "") {
     BView* widoczek = new BView(Bounds(), "widoczek", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
     widoczek->SetViewColor(210, 210, 210);
     AddChild(widoczek);
@@ -118,8 +120,14 @@ void PrintJobDialog::MessageReceived(BMessage* message) {
         break;
     case kPrint: {
         const int32 row = fDestinations->CurrentSelection();
-        fAnswer->printer = row < 0 ? std::string() : fNames[size_t(row)];
-        fAnswer->file = ExpandHome(Trimmed(fFile->Text()));
+        const std::string printer = row < 0 ? std::string() : fNames[size_t(row)];
+        const std::string file = ExpandHome(Trimmed(fFile->Text()));
+        // A file that is there is replaced only when the user says so; otherwise the dialog
+        // stays for another name. (An emptied field means the file offered.)
+        if (printer.empty() && !platform::MayReplace(file.empty() ? fOffered : file))
+            break;
+        fAnswer->printer = printer;
+        fAnswer->file = file;
         fAnswer->copies = ParseCopies(fCopies->Text());
         fAnswer->accepted = true;
         Quit();

@@ -14,8 +14,9 @@ class PrintLabelView;
 // The job dialog, "Drukowanie": every CUPS printer (the default one chosen) and, last, "Plik
 // PDF" with its file name, and the number of copies. Without a scheduler or a printer only
 // "Plik PDF" is offered and the dialog says that no printer was found. "Drukuj" writes the
-// choice into the caller's answer and closes; "Anuluj" and the close box close with the
-// answer untouched. Shown with platform::RunModal, it blocks the window that prints and no
+// choice into the caller's answer and closes (onto a file that is there only when the user
+// answers "Zastąpić?" with "Zastąp"; else the dialog stays); "Anuluj" and the close box close with
+// the answer untouched. Shown with platform::RunModal, it blocks the window that prints and no
 // other: another invoice window may print at the same time.
 class PrintJobDialog : public BWindow {
 public:
@@ -43,6 +44,7 @@ private:
     void ShowChoice();
 
     Answer* fAnswer;
+    std::string fOffered;            // the file offered at first
     std::vector<std::string> fNames; // per list row; the last row is the file
     std::vector<BStringItem*> fItems;
     BListView* fDestinations;

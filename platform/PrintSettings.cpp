@@ -2,6 +2,7 @@
 
 #include "platform/BMessage.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,6 +50,70 @@ std::string HomeDirectory() {
     return home.empty() ? "/" : home;
 }
 
+namespace {
+
+bool IsDirectory(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The value of XDG_DOCUMENTS_DIR in the file, as the file's own rules allow it: a quoted
+// "$HOME/..." or absolute path, backslashes escaping the next character; empty otherwise.
+std::string DocumentsEntry(const std::string& file, const std::string& home) {
+    std::FILE* in = std::fopen(file.c_str(), "r");
+    if (in == nullptr)
+        return std::string();
+    std::string found;
+    char buffer[4096];
+    static const char key[] = "XDG_DOCUMENTS_DIR=\"";
+    while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
+        const char* p = buffer;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (std::strncmp(p, key, sizeof key - 1) != 0)
+            continue;
+        p += sizeof key - 1;
+        std::string value;
+        if (std::strncmp(p, "$HOME", 5) == 0 && (p[5] == '/' || p[5] == '"')) {
+            value = home == "/" ? std::string() : home;
+            p += 5;
+        } else if (*p != '/') {
+            continue;
+        }
+        bool closed = false;
+        for (; *p != '\0' && *p != '\n'; ++p) {
+            if (*p == '"') {
+                closed = true;
+                break;
+            }
+            if (*p == '\\' && p[1] != '\0')
+                ++p;
+            value.push_back(*p);
+        }
+        if (closed)
+            found = value; // the last line of the key counts, as the shell reads it
+    }
+    std::fclose(in);
+    while (found.size() > 1 && found.back() == '/')
+        found.pop_back();
+    return found;
+}
+
+} // namespace
+
+std::string DocumentsDirectory() {
+    const std::string home = HomeDirectory();
+    std::string config;
+    if (const char* env = std::getenv("XDG_CONFIG_HOME"); env != nullptr && *env == '/')
+        config = env;
+    else
+        config = (home == "/" ? std::string() : home) + "/.config";
+    const std::string documents = DocumentsEntry(config + "/user-dirs.dirs", home);
+    if (documents.empty() || documents == home || !IsDirectory(documents))
+        return home;
+    return documents;
+}
+
 std::string DefaultPdfPath(const BMessage* settings, const std::string& documentName) {
     // A file name cannot hold a slash; the rest of the name's characters may stay.
     std::string name = documentName.empty() ? std::string("Faktura") : documentName;
@@ -58,12 +123,11 @@ std::string DefaultPdfPath(const BMessage* settings, const std::string& document
     if (name == "." || name == "..")
         name = "Faktura";
 
-    std::string folder = HomeDirectory();
+    std::string folder = DocumentsDirectory();
     const std::string last = StringOf(settings, kFile, "");
     if (const size_t slash = last.rfind('/'); slash != std::string::npos && slash > 0) {
-        struct stat info;
         const std::string dir = last.substr(0, slash);
-        if (::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        if (IsDirectory(dir))
             folder = dir;
     }
     return (folder == "/" ? std::string() : folder) + "/" + name + ".pdf";

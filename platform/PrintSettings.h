@@ -32,8 +32,12 @@ namespace platform::print {
 
 // The user's home directory, without a trailing slash ("/" at worst).
 std::string HomeDirectory();
+// The user's documents folder as `xdg-user-dir DOCUMENTS` names it (XDG_DOCUMENTS_DIR of
+// user-dirs.dirs in $XDG_CONFIG_HOME, or ~/.config), when it names a folder other than the
+// home directory and that folder exists; else the home directory.
+std::string DocumentsDirectory();
 // The PDF file offered for a document: its name made a file name plus ".pdf", in the folder
-// of the file chosen last, or in the home directory.
+// of the file chosen last, or in the documents folder.
 std::string DefaultPdfPath(const BMessage* settings, const std::string& documentName);
 
 } // namespace platform::print

@@ -16,6 +16,7 @@ KALMENO_TEST_PACKAGES=(
     libxml2-utils
     cups cups-client poppler-utils
     imagemagick
+    xdg-user-dirs ripgrep
     util-linux
     openssl xmlsec1
     python3 python3-cryptography python3-lxml

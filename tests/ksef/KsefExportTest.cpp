@@ -126,7 +126,9 @@ TEST_F(KsefExportTest, ExportSavesAsksAndWritesAValidDocumentUnderTheNumber) {
     EXPECT_FALSE(harness::IsBlocked(window));
 }
 
-TEST_F(KsefExportTest, TheUserChoosesTheFileAndAnEarlierOneIsReplaced) {
+// An earlier file is replaced only when the user answers "Zastąpić?" with "Zastąp";
+// "Anuluj" keeps it and the dialog, for another name.
+TEST_F(KsefExportTest, TheUserChoosesTheFileAndAnEarlierOneIsReplacedWhenTheUserSaysSo) {
     FakturaWnd* window = OpenInvoice(Exportable());
     ASSERT_NE(window, nullptr);
     const std::string chosen = (std::filesystem::current_path() / "wybrany.xml").string();
@@ -134,8 +136,18 @@ TEST_F(KsefExportTest, TheUserChoosesTheFileAndAnEarlierOneIsReplaced) {
     KsefExportDlg* dialog = Export(window);
     ASSERT_NE(dialog, nullptr);
     Retype(dialog->plik, "  " + chosen + "  ", false);
-    ASSERT_TRUE(harness::PressButton(dialog, "Zapisz"));
-    harness::WaitIdle();
+    for (const char* answer : {"Anuluj", "Zastąp"}) {
+        SCOPED_TRACE(answer);
+        ASSERT_TRUE(harness::PressButton(dialog, "Zapisz"));
+        harness::WaitIdle();
+        BAlert* question = harness::FindAlert("Zastąpić?");
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(harness::AlertText(question), "Plik „" + chosen + "” już istnieje.\nZastąpić?");
+        EXPECT_EQ(ReadFile(chosen), "earlier export") << "nothing written before the answer";
+        ASSERT_TRUE(harness::PressButton(question, answer));
+        harness::WaitIdle();
+        EXPECT_EQ(Dialog() != nullptr, std::string(answer) == "Anuluj");
+    }
     std::string errors;
     EXPECT_TRUE(Fa3Schema::Instance().Validate(ReadFile(chosen), errors)) << errors;
     EXPECT_TRUE(XmlFilesIn(home_).empty());

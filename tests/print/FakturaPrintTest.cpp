@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <poll.h>
 #include <set>
@@ -29,12 +30,13 @@ namespace {
 const char kPageSetUp[] = "Ustawienia strony";
 const char kJob[] = "Drukowanie";
 
-std::string FileNameOf(const std::string& number) {
+// The file offered for a variant: the number made a file name, the variant, ".pdf".
+std::string FileNameOf(const std::string& number, const char* variant) {
     std::string name = number;
     for (char& c : name)
         if (c == '/' || c == ' ')
             c = '_';
-    return name + ".pdf";
+    return name + "_" + variant + ".pdf";
 }
 
 class PrintTest : public EditorTest {
@@ -189,7 +191,7 @@ TEST_F(PrintTest, PrintsToAPdfFileAfterSavingAndAsksThePageSetUpOnlyAtTheFirstPr
     EXPECT_EQ(harness::Selection(destinations), 0);
     EXPECT_NE(harness::Find<PrintLabelView>(job, "NoPrinter")->Text().find("Nie znaleziono"),
               std::string::npos);
-    const std::string file = home + "/" + FileNameOf(number);
+    const std::string file = home + "/" + FileNameOf(number, "oryginal");
     EXPECT_EQ(harness::Text(FileField(job)), file);
     EXPECT_TRUE(harness::Enabled(FileField(job)));
     EXPECT_FALSE(harness::Enabled(harness::Find<BTextControl>(job, "Copies")));
@@ -205,16 +207,132 @@ TEST_F(PrintTest, PrintsToAPdfFileAfterSavingAndAsksThePageSetUpOnlyAtTheFirstPr
     EXPECT_EQ(PdfFilesAtHome().size(), 1u);
     EXPECT_EQ(Setting(platform::print::kPaper), "A4");
 
-    // The second print: only the job dialog, preset with the file chosen before.
+    // The second print: only the job dialog, in the folder chosen before, with the name of
+    // the copy; the original stays.
     Post(window, MSG_PRINT_COPY);
     EXPECT_EQ(harness::FindWindow(kPageSetUp), nullptr);
     job = harness::FindWindow(kJob);
     ASSERT_NE(job, nullptr);
-    EXPECT_EQ(harness::Text(FileField(job)), file);
+    const std::string copy = home + "/" + FileNameOf(number, "kopia");
+    EXPECT_EQ(harness::Text(FileField(job)), copy);
     AnswerJob("Drukuj");
     EXPECT_TRUE(NoDialogOrAlert());
-    EXPECT_NE(pdf::Text(file).find("FAKTURA VAT nr " + number + " (kopia)"), std::string::npos);
-    EXPECT_EQ(PdfFilesAtHome().size(), 1u);
+    EXPECT_NE(pdf::Text(copy).find("FAKTURA VAT nr " + number + " (kopia)"), std::string::npos);
+    EXPECT_NE(pdf::Text(file).find("(oryginał)"), std::string::npos);
+    Post(window, MSG_PRINT_DUPLICATE);
+    const std::string duplicate = home + "/" + FileNameOf(number, "duplikat");
+    ASSERT_NE(harness::FindWindow(kJob), nullptr);
+    EXPECT_EQ(harness::Text(FileField(harness::FindWindow(kJob))), duplicate);
+    AnswerJob("Drukuj");
+    EXPECT_NE(pdf::Text(duplicate).find("(duplikat)"), std::string::npos);
+    EXPECT_EQ(PdfFilesAtHome().size(), 3u);
+}
+
+// A file that is there is replaced only when the user says so: "Zastąpić?" comes before
+// anything is written; "Anuluj", Escape and the close box keep the file and the job dialog,
+// for another name; "Zastąp" prints over it.
+TEST_F(PrintTest, AFileThatIsThereIsReplacedOnlyWhenTheUserSaysSo) {
+    StartProgram();
+    FakturaWnd* window = FilledInvoice();
+    ASSERT_NE(window, nullptr);
+    const std::string file = home + "/" + FileNameOf(Number(window), "oryginal");
+    WriteFile(file, "earlier print");
+    Post(window, MSG_PRINT_ORIGINAL);
+    AnswerPageSetUp("OK");
+    BWindow* job = harness::FindWindow(kJob);
+    ASSERT_NE(job, nullptr);
+    ASSERT_EQ(harness::Text(FileField(job)), file);
+
+    const std::function<bool(BAlert*)> backOuts[] = {
+        [](BAlert* alert) { return harness::PressButton(alert, "Anuluj"); },
+        [](BAlert* alert) { return harness::PressKey(alert, harness::key::Escape); },
+        [](BAlert* alert) { return harness::CloseBox(alert); },
+    };
+    for (const auto& backOut : backOuts) {
+        ASSERT_TRUE(harness::PressButton(job, "Drukuj"));
+        harness::WaitIdle();
+        BAlert* question = harness::FindAlert("Zastąpić?");
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(harness::AlertText(question), "Plik „" + file + "” już istnieje.\nZastąpić?");
+        ASSERT_TRUE(backOut(question));
+        ASSERT_TRUE(harness::WaitIdle());
+        EXPECT_EQ(harness::FindAlert("Zastąpić?"), nullptr);
+        EXPECT_EQ(harness::FindWindow(kJob), job) << "the job dialog stays";
+        EXPECT_EQ(ReadFile(file), "earlier print");
+    }
+    // Another name in the same dialog is printed without a question.
+    const std::string other = home + "/inna.pdf";
+    Retype(FileField(job), other, false);
+    AnswerJob("Drukuj");
+    EXPECT_TRUE(NoDialogOrAlert());
+    EXPECT_NE(pdf::Text(other).find("(oryginał)"), std::string::npos);
+
+    // Asked again onto the file that is there, "Zastąp" replaces it.
+    Post(window, MSG_PRINT_ORIGINAL);
+    job = harness::FindWindow(kJob);
+    ASSERT_NE(job, nullptr);
+    Retype(FileField(job), file, false);
+    ASSERT_TRUE(harness::PressButton(job, "Drukuj"));
+    harness::WaitIdle();
+    BAlert* question = harness::FindAlert("Zastąpić?");
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(harness::PressButton(question, "Zastąp"));
+    ASSERT_TRUE(harness::WaitIdle());
+    BPrintJob::WaitForBackgroundCommits();
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_TRUE(NoDialogOrAlert());
+    EXPECT_NE(pdf::Text(file).find("(oryginał)"), std::string::npos);
+}
+
+// The first file offered is in the user's documents folder, as `xdg-user-dir DOCUMENTS`
+// names it; without one (or one that is not there) in the home directory.
+TEST_F(PrintTest, TheFirstFileOfferedIsInTheDocumentsFolder) {
+    struct Case {
+        const char* what;
+        const char* entry;  // the line of user-dirs.dirs; nullptr: no file
+        bool made;          // the folder exists
+        const char* folder; // relative to home; "" the home directory
+    } cases[] = {
+        {"no user-dirs.dirs", nullptr, false, ""},
+        {"documents under home", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumenty\"", true, "/Dokumenty"},
+        {"documents not there", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumenty\"", false, ""},
+        {"documents as home", "XDG_DOCUMENTS_DIR=\"$HOME/\"", false, ""},
+        {"a name with a blank", "XDG_DOCUMENTS_DIR=\"$HOME/Moje dokumenty\"", true,
+         "/Moje dokumenty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home + "/.config");
+        ::unsetenv("XDG_CONFIG_HOME");
+        if (c.entry)
+            WriteFile(home + "/.config/user-dirs.dirs", std::string(c.entry) + "\n");
+        const std::string folder = home + c.folder;
+        if (c.made)
+            std::filesystem::create_directories(folder);
+        EXPECT_EQ(platform::print::DocumentsDirectory(), folder);
+        // The desktop's own tool agrees, where the folder is there.
+        if (c.made) {
+            std::string tool = pdf::Run("xdg-user-dir DOCUMENTS");
+            while (!tool.empty() && tool.back() == '\n')
+                tool.pop_back();
+            EXPECT_EQ(tool, folder);
+        }
+    }
+
+    // Through the program: the first print of the run offers the documents folder.
+    std::filesystem::create_directories(home + "/Dokumenty");
+    WriteFile(home + "/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumenty\"\n");
+    StartProgram();
+    FakturaWnd* window = FilledInvoice();
+    ASSERT_NE(window, nullptr);
+    Post(window, MSG_PRINT_ORIGINAL);
+    AnswerPageSetUp("OK");
+    BWindow* job = harness::FindWindow(kJob);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(harness::Text(FileField(job)),
+              home + "/Dokumenty/" + FileNameOf(Number(window), "oryginal"));
+    AnswerJob("Anuluj");
 }
 
 // Every way of backing out ends the print silently after the save; a page set-up not
@@ -323,7 +441,7 @@ TEST_F(PrintTest, ASecondInvoiceWindowReusesTheSettings) {
     Post(first, MSG_PRINT_ORIGINAL);
     AnswerPageSetUp("OK", 1); // Letter
     AnswerJob("Drukuj");
-    const std::string firstFile = home + "/" + FileNameOf(Number(first));
+    const std::string firstFile = home + "/" + FileNameOf(Number(first), "oryginal");
     ASSERT_TRUE(std::filesystem::exists(firstFile));
     EXPECT_NE(pdf::Run("pdfinfo '" + firstFile + "'").find("612 x 792"), std::string::npos);
 
@@ -334,7 +452,7 @@ TEST_F(PrintTest, ASecondInvoiceWindowReusesTheSettings) {
     EXPECT_EQ(harness::FindWindow(kPageSetUp), nullptr);
     BWindow* job = harness::FindWindow(kJob);
     ASSERT_NE(job, nullptr);
-    const std::string secondFile = home + "/" + FileNameOf(Number(second));
+    const std::string secondFile = home + "/" + FileNameOf(Number(second), "duplikat");
     EXPECT_EQ(harness::Text(FileField(job)), secondFile);
     AnswerJob("Drukuj");
     ASSERT_TRUE(std::filesystem::exists(secondFile));
@@ -382,7 +500,8 @@ TEST_F(PrintTest, TwoWindowsPrintingAtOnceKeepTheSharedSettingsWhole) {
     Post(a, MSG_PRINT_DUPLICATE);
     EXPECT_EQ(harness::FindWindow(kPageSetUp), nullptr);
     AnswerJob("Drukuj");
-    EXPECT_NE(pdf::Text(home + "/" + FileNameOf(Number(a))).find("(duplikat)"), std::string::npos);
+    EXPECT_NE(pdf::Text(home + "/" + FileNameOf(Number(a), "duplikat")).find("(duplikat)"),
+              std::string::npos);
 }
 
 // A scheduler of the test's own with one queue, "Kalmeno-Test", that keeps what it is sent.

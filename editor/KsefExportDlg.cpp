@@ -1,6 +1,7 @@
 #include "editor/KsefExportDlg.h"
 
 #include "core/CommandCodes.h"
+#include "core/ExportTarget.h"
 #include "core/KLString.h"
 #include "platform/BButton.h"
 #include "platform/BTextControl.h"
@@ -32,8 +33,9 @@ void KsefExportDlg::MessageReceived(BMessage* message) {
         // Without a name there is nothing to write to: the dialog stays.
         if (text.length == 0)
             return;
-        // Nor is a file that is there replaced unless the user says so.
-        if (!platform::MayReplace(text.data))
+        // Nor is a file that is there replaced unless the user says so. (A file the export
+        // refuses in any case, one of the program's own, is not asked about.)
+        if (RefusedExportTarget(text.data, nullptr).empty() && !platform::MayReplace(text.data))
             return;
         fAnswer->path = text.data;
         fAnswer->accepted = true;

@@ -7,11 +7,10 @@
 namespace platform {
 
 bool MayReplace(const std::string& path) {
+    // Only a file that would be replaced is asked about (through a link too); a folder, a
+    // pipe or a device is not written onto, and the writing says so.
     struct stat info;
-    // lstat: a link is a file of that name too, even one that leads nowhere.
-    if (::lstat(path.c_str(), &info) != 0)
-        return true;
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return true;
     const std::string text = "Plik „" + path + "” już istnieje.\nZastąpić?";
     // "Anuluj" first: Escape presses it.

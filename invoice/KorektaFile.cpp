@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -200,10 +201,26 @@ bool Korekta::LoadFromData(const unsigned char* data, size_t size) {
     return haveBefore && haveAfter;
 }
 
+namespace {
+
+// As every file of the archive: without waiting on a FIFO, without following a symbolic link,
+// and only a regular file; -1 otherwise.
+int OpenArchived(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    struct stat info;
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 bool Korekta::LoadFromFile(const char* path) {
     if (!path)
         return false;
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = OpenArchived(path);
     if (fd < 0)
         return false;
     unsigned char header[HeaderSize];
@@ -229,7 +246,7 @@ bool Korekta::LoadFromFile(const char* path) {
 bool Korekta::IsKorektaFile(const char* path) {
     if (!path)
         return false;
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = OpenArchived(path);
     if (fd < 0)
         return false;
     unsigned char header[4];

@@ -464,4 +464,68 @@ done
 [ -n "$read_only" ] &&
     echo "read-only folder (by $read_only): started (with and without a lock file), the number," \
         "the invoice and the shut-down save told, nothing changed; saved once writable"
+# --- Data files that are there but are no readable regular file: one the user may not read,
+# a FIFO, a symbolic link, a device, by the name of each of the four files. The program
+# starts (a FIFO does not hold it), names the file in its alert, takes no number while the
+# configuration is one of them, never writes the file, says so at "Wyjście", and writes the
+# others whole. The one the user may not read is run as another user (nobody) when the
+# campaign runs as root, whom permissions do not keep from reading.
+chmod 755 "$work"
+special_case() { # kind file
+    fresh
+    local path=".kalmeno/$2" as=()
+    case $1 in
+    unreadable)
+        chmod 000 "$path"
+        if [ "$(id -u)" = 0 ]; then
+            chown -R nobody "$work/data"
+            as=(setpriv --reuid=nobody --regid="$(id -gn nobody)" --clear-groups env HOME="$work")
+        fi
+        ;;
+    fifo) rm "$path" && mkfifo "$path" ;;
+    link) mv "$path" "$work/linked" && ln -s "$work/linked" "$path" ;;
+    device) rm "$path" && mknod "$path" c 1 3 ;;
+    esac
+    local before bytes=""
+    before=$(stat -c '%F %a %i' "$path")
+    [ "$1" = unreadable ] && bytes=$(sha1sum <"$path")
+    [ "$1" = link ] && bytes=$(sha1sum <"$work/linked")
+    "${as[@]}" "$program" 2>>"$work/stderr" &
+    app=$!
+    launcher=$(await_window 'Kalmeno 0.6.1') || fail "the program did not start"
+    local alert
+    alert=$(await_window Kalmeno) || fail "no alert at the start"
+    answer "$alert" Return || fail "the alert could not be answered"
+    await_no_window Kalmeno || fail "the program ended with the alert"
+    if [ "$2" = config.dat ]; then
+        click "$launcher" 70 10
+        told Return # no number can be recorded
+    fi
+    click "$launcher" 70 155
+    alert=$(await_window Kalmeno) || fail "\"Wyjście\" did not say the file was not written"
+    alerts=$((alerts + 1))
+    answer "$alert" Return || fail "the alert could not be answered"
+    await_end
+    [ "$(stat -c '%F %a %i' "$path")" = "$before" ] || fail "$path is now $(stat -c '%F %a' "$path")"
+    [ "$1" = unreadable ] && { [ "$(sha1sum <"$path")" = "$bytes" ] || fail "$path was written"; }
+    [ "$1" = link ] && { [ "$(sha1sum <"$work/linked")" = "$bytes" ] || fail "written through"; }
+    local name report
+    report=$("$tool" check . || true) # the special file itself does not load
+    for name in towary.dat kontrahenci.dat kodypocztowe.dat config.dat; do
+        [ "$name" = "$2" ] && continue
+        grep -q "^$name loaded" <<<"$report" || fail "$name does not load whole after the run"
+    done
+    no_temporaries
+    rm -f "$work/linked"
+    cases=$((cases + 1))
+}
+for kind in unreadable fifo link device; do
+    for name in towary.dat kontrahenci.dat kodypocztowe.dat config.dat; do
+        case="$name as $kind"
+        special_case "$kind" "$name"
+    done
+done
+echo "data files that cannot be read (no permission$([ "$(id -u)" = 0 ] && echo ", as nobody"), a FIFO," \
+    "a symbolic link, a device, for each of the four files): told at start and at the quit," \
+    "never written, the others saved whole"
 echo "$cases cases, $faults injected faults, $alerts alerts answered"

@@ -83,6 +83,14 @@ constexpr uint32 MSG_KSEF_EXPORT_CANCEL = 72;
 // An editable field of a line-item row changed (each keystroke); carries the row as "row".
 constexpr uint32 MSG_LINE_EDITED = 73;
 
+// The launcher's "Wyjście" (or close box) asks each invoice window in turn whether it may
+// close: the window asks its user about changes not saved, then closes (its going tells the
+// launcher, MSG_INVOICE_WINDOW_CLOSED) or stays (MSG_INVOICE_WINDOW_STAYS). Both carry the
+// window's looper token as int32 "window".
+constexpr uint32 MSG_CLOSE_FOR_QUIT = 2100;
+constexpr uint32 MSG_INVOICE_WINDOW_CLOSED = 2101;
+constexpr uint32 MSG_INVOICE_WINDOW_STAYS = 2102;
+
 // "Usuń" of line-item row i sends MSG_REMOVE_LINE + i, for the rows 0 to 999.
 constexpr uint32 MSG_REMOVE_LINE = 1000;
 constexpr uint32 MSG_REMOVE_LINE_LAST = 1999;

@@ -1,6 +1,7 @@
 #include "core/KalmenoApp.h"
 
 #include "core/AtomicFile.h"
+#include "core/CommandCodes.h"
 #include "core/Version.h"
 #include "data/DataIO.h"
 #include "data/DataSaver.h"
@@ -20,6 +21,7 @@
 #include "windows/TowarDlg.h"
 #include "windows/ZestawienieWnd.h"
 
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -198,7 +200,9 @@ void KalmenoApp::LoadFiles() {
             unreadable(path, index);
     }
 
-    (new TaskWindow())->Show();
+    auto* task = new TaskWindow();
+    launcher = BMessenger(task);
+    task->Show();
     if (!damaged.empty())
         (new BAlert("Kalmeno", damaged.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
                     B_WARNING_ALERT))
@@ -259,11 +263,30 @@ KalmenoApp::TakenNumber KalmenoApp::TakeInvoiceNumber() {
     // can write or read back.
     taken.last = number == KLConfig::MaxNumber;
     config.fNum = taken.last ? KLConfig::MinNumber : number + 1;
+    taken.serial = ++numbersTaken;
     int error = 0;
     taken.recorded = config.SaveToFile(KLConfig::FileName, &error);
     if (!taken.recorded)
         taken.why = WriteFailureReason(error);
     return taken;
+}
+
+// Should the write fail, the file keeps the later number: after a crash that leaves only a
+// gap, never a number handed out twice.
+bool KalmenoApp::GiveBackInvoiceNumber(int number, unsigned long long serial,
+                                       const char* archivedAs) {
+    Guard guard(dataLock);
+    const int after = number == KLConfig::MaxNumber ? KLConfig::MinNumber : number + 1;
+    if (serial == 0 || serial != numbersTaken || config.fNum != after || !ConfigWritable())
+        return false;
+    std::error_code ignored;
+    if (archivedAs != nullptr &&
+        std::filesystem::exists(std::filesystem::symlink_status(archivedAs, ignored)))
+        return false;
+    config.fNum = number;
+    --numbersTaken;
+    config.SaveToFile(KLConfig::FileName);
+    return true;
 }
 
 std::string KalmenoApp::LeftAloneNotice() {
@@ -434,6 +457,28 @@ bool KalmenoApp::PostToCurrentFaktura(const BMessage* message) {
         target = currentFakturaMessenger;
     }
     return target.PostMessage(message);
+}
+
+void KalmenoApp::FakturaOpened(FakturaWnd* window) {
+    Guard guard(dataLock);
+    openFaktury.push_back({window->Token(), BMessenger(window)});
+}
+
+void KalmenoApp::FakturaClosed(FakturaWnd* window) {
+    const int32 token = window->Token();
+    {
+        Guard guard(dataLock);
+        std::erase_if(openFaktury,
+                      [token](const OpenFaktura& open) { return open.token == token; });
+    }
+    BMessage closed(MSG_INVOICE_WINDOW_CLOSED);
+    closed.AddInt32("window", token);
+    launcher.PostMessage(&closed);
+}
+
+std::vector<KalmenoApp::OpenFaktura> KalmenoApp::OpenFaktury() {
+    Guard guard(dataLock);
+    return openFaktury;
 }
 
 KalmenoApp* Kalmeno() {

@@ -58,12 +58,20 @@ public:
         bool blocked = false;  // the configuration cannot be written (see ConfigBlocked)
         bool last = false;     // it was the last number of the range: numbering starts at 1
         std::string why;       // blocked or not recorded: why, in the user's words
+        unsigned long long serial = 0; // how many numbers this run had taken, this one included
     };
     // A configuration file that could not be read at start, or was damaged and no copy of it
     // could be kept, is not written over, so no number can be recorded: none is taken then.
     // Each call looks again whether the cause is gone (the file readable again, or moved
     // away), so the user can mend it and go on.
     TakenNumber TakeInvoiceNumber();
+    // A number taken by a form that closes without ever having been saved goes back to the
+    // configuration (written at once, as when it was taken) when no later number has been
+    // taken since (`serial` is still the last take) and the counter still stands where that
+    // take left it; so no number is ever handed out twice. An invoice already in the archive
+    // under the number's text (`archivedAs`: another form may have been given that number by
+    // hand) keeps it used up. True when the number went back.
+    bool GiveBackInvoiceNumber(int number, unsigned long long serial, const char* archivedAs);
 
     // The data files left as they were found at start (unreadable, or damaged with no copy
     // kept) that the shut-down save therefore did not write, one sentence each; empty when
@@ -96,6 +104,16 @@ public:
     // when there is none or it has closed meanwhile. The one safe way to reach that window
     // from another window's thread.
     bool PostToCurrentFaktura(const BMessage* message);
+    // Every open invoice window, in the order they were made: the launcher asks each in turn
+    // before the program ends. The windows enter and leave the list themselves; the one that
+    // leaves tells the launcher (MSG_INVOICE_WINDOW_CLOSED).
+    struct OpenFaktura {
+        int32 token;
+        BMessenger messenger;
+    };
+    void FakturaOpened(FakturaWnd* window);
+    void FakturaClosed(FakturaWnd* window);
+    std::vector<OpenFaktura> OpenFaktury();
 
     std::recursive_mutex dataLock;
 
@@ -109,6 +127,7 @@ public:
     DataBase kodyPocztowe;
     KLConfig config;
     BMessage* printSettings; // the page set-up of the first print of the run
+    BMessenger launcher;     // set before any other window exists
 
 private:
     // The shut-down save itself; the caller makes sure no other thread uses the data.
@@ -129,6 +148,9 @@ private:
     std::string written[4];
     bool leaveAlone[4];
     std::string leftAloneWhy[4];
+    std::vector<OpenFaktura> openFaktury;
+    // Invoice numbers taken from the configuration in this run, less those given back.
+    unsigned long long numbersTaken = 0;
 };
 
 // The application object of the running program.

@@ -33,6 +33,15 @@ Towar* CopyOfGoods(const Towar& goods) {
     return entry;
 }
 
+// A name that is empty or only blanks names nothing: an entry without one would be a blank
+// line in the store browser that nothing can be found by.
+bool HasName(const KLString& name) {
+    for (int i = 0; i < name.length; ++i)
+        if (name.data[i] != ' ' && name.data[i] != '\t')
+            return true;
+    return false;
+}
+
 std::string_view NameKey(const KLString& text) {
     return std::string_view(text.data, size_t(text.length));
 }
@@ -40,7 +49,7 @@ std::string_view NameKey(const KLString& text) {
 } // namespace
 
 void DodajTowarDoBazy(DataBase& towary, const Towar& goods) {
-    if (Find<Towar>(towary, goods.name, &Towar::name))
+    if (!HasName(goods.name) || Find<Towar>(towary, goods.name, &Towar::name))
         return;
     towary.Add(CopyOfGoods(goods));
 }
@@ -54,7 +63,7 @@ void DodajTowaryDoBazy(DataBase& towary, const std::vector<const Towar*>& goods)
         if (const Towar* entry = dynamic_cast<const Towar*>(towary.entries[i]))
             names.insert(NameKey(entry->name));
     for (const Towar* one : goods) {
-        if (!one || names.count(NameKey(one->name)) > 0)
+        if (!one || !HasName(one->name) || names.count(NameKey(one->name)) > 0)
             continue;
         Towar* entry = CopyOfGoods(*one);
         towary.Add(entry);
@@ -63,7 +72,7 @@ void DodajTowaryDoBazy(DataBase& towary, const std::vector<const Towar*>& goods)
 }
 
 void DodajKontrahentaDoBazy(DataBase& kontrahenci, const Osoba& contractor) {
-    if (Find<Osoba>(kontrahenci, contractor.name, &Osoba::name))
+    if (!HasName(contractor.name) || Find<Osoba>(kontrahenci, contractor.name, &Osoba::name))
         return;
     kontrahenci.Add(new Osoba(contractor));
 }

@@ -140,21 +140,31 @@ FakturaView::FakturaView(BRect frame, KalmenoApp* app, const char* path)
     std::fill(std::begin(rows), std::end(rows), nullptr);
 
     if (path == nullptr) {
-        PrefillNewInvoice(today.data);
+        PrefillNewInvoice(today.data, now);
     } else {
-        // A file that does not load leaves what was read before the fault; the form shows it.
-        invoice.LoadFromFile(path, false); // from the archive: no link followed there
+        // A file that does not load leaves what was read before the fault; the form shows it,
+        // and tells the user that it is not the whole invoice. A file that is gone (removed
+        // since the archive listed it) has nothing to keep and opens empty, as before.
+        const bool whole = invoice.LoadFromFile(path, false); // from the archive: no link followed
         std::error_code ignored;
         ownFiles.push_back(
             std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored)
                 .string());
+        if (!whole && std::filesystem::exists(path, ignored)) {
+            damagedFile = ownFiles.back();
+            const std::string text = "Plik " + std::filesystem::path(path).filename().string() +
+                                     " jest uszkodzony: pokazano to, co dało się odczytać.";
+            (new BAlert("Kalmeno", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
+                        B_WARNING_ALERT))
+                ->Go(nullptr);
+        }
     }
 
     for (int i = 0; i < invoice.lineCount && i < Faktura::MaxLines; ++i) {
         if (invoice.lines[i] == nullptr)
             continue;
         rows[i] = new TowarRecordView(170, "TowarRecordView", invoice.lines[i]);
-        AddChild(rows[i]);
+        AddChild(rows[i], addStuffButton);
     }
 
     PutAllDataToControls();
@@ -162,6 +172,7 @@ FakturaView::FakturaView(BRect frame, KalmenoApp* app, const char* path)
     ZarzadzajTowarami();
     if (path != nullptr)
         Lock(true);
+    savedBody = FileBody();
 }
 
 FakturaView::~FakturaView() = default;
@@ -173,8 +184,10 @@ FakturaView::~FakturaView() = default;
 // asked for this form must not be held). When the configuration may not be written at all
 // (left alone at start), no number is taken: the form stays without one until a save finds
 // the configuration writable.
-void FakturaView::PrefillNewInvoice(const char* today) {
-    const time_t now = time(nullptr);
+//
+// The clock is read once for the form (`now`): the dates and the number's year agree even
+// when the form is made at the stroke of the New Year.
+void FakturaView::PrefillNewInvoice(const char* today, time_t now) {
     {
         Guard guard(application->dataLock);
         const KLConfig& config = application->config;
@@ -223,6 +236,9 @@ bool FakturaView::TakeNumber() {
     std::snprintf(number, sizeof number, "%05i/%04i", taken.number, numberYear);
     invoice.number = number;
     numberPending = false;
+    takenNumber = taken.number;
+    takenAs = taken.serial;
+    takenNumberText = invoice.number;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "invoice/Faktura.h"
 #include "platform/BView.h"
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
     void SetParentScrollView(BScrollView* view);
 
     void DodajTowar(Towar* towar);
+    // "Nowy towar/usługa (pusty)": an empty line, with the keyboard in its name field.
+    void DodajPustyTowar();
     void UsunTowar(int index);
     void ZarzadzajTowarami();
     void Recalculate();
@@ -48,6 +51,13 @@ public:
     // was done.
     bool Save();
     void SaveAsPattern();
+    // Whether the invoice, as the form now holds it, differs from what was last saved, or
+    // from what the form started with when it has not been saved yet.
+    bool HasUnsavedChanges();
+    // A new form that closes without ever having been saved gives its number back to the
+    // configuration (written at once), when no later number has been taken meanwhile and
+    // the counter still stands where this form left it. Called once, as the window closes.
+    void GiveBackNumber();
     // Saves, then prints the invoice as original (0), copy (1) or duplicate (2).
     void Print(int variant);
     // Saves, then writes the invoice as an XML file for the national e-invoice system.
@@ -91,9 +101,13 @@ public:
 
     // The archive files this form may replace: the one it was opened from and those it wrote.
     std::vector<std::string> ownFiles;
+    // The file the form was opened from when that file is damaged and no copy of it has been
+    // kept yet: before the form first writes over it, the damaged original is copied beside
+    // it. Empty otherwise.
+    std::string damagedFile;
 
 private:
-    void PrefillNewInvoice(const char* today);
+    void PrefillNewInvoice(const char* today, time_t now);
     // Takes the next number for this new invoice; false, the user told why, when none can be
     // recorded now (the configuration cannot be written), so the invoice stays unsaved.
     bool TakeNumber();
@@ -101,8 +115,16 @@ private:
     // when it was made: it takes one at its first save. The year the number is for.
     bool numberPending = false;
     int numberYear = 0;
+    // The invoice's file body as it would be saved now.
+    std::string FileBody();
     // Writes the archive file unless that would replace another invoice; tells the user why
     // when it writes nothing.
     bool WriteArchiveFile();
     void FeedStores();
+
+    std::string savedBody;          // the file body last saved, or as the form started
+    bool everSaved = false;         // an archive file was written by this form
+    int takenNumber = 0;            // the number a new form took from the configuration, or 0
+    unsigned long long takenAs = 0; // the application's count of numbers taken, after this one
+    KLString takenNumberText;       // the number text made of it
 };

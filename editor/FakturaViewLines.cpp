@@ -7,6 +7,7 @@
 #include "platform/BButton.h"
 #include "platform/BScrollBar.h"
 #include "platform/BScrollView.h"
+#include "platform/BTextControl.h"
 #include "platform/Toolkit.h"
 
 #include <algorithm>
@@ -34,7 +35,9 @@ void FakturaView::DodajTowar(Towar* towar) {
     invoice.lines[kLastSlot] = line;
     ++invoice.lineCount;
     rows[kLastSlot] = new TowarRecordView(10000, "TowarRecordView", line);
-    AddChild(rows[kLastSlot]);
+    // Keyboard order is child order: the rows stand between the header's fields and the two
+    // buttons under them, as on the page.
+    AddChild(rows[kLastSlot], addStuffButton);
     if (towar != nullptr) {
         line->name = towar->name;
         line->price = towar->price;
@@ -47,10 +50,21 @@ void FakturaView::DodajTowar(Towar* towar) {
     ZarzadzajTowarami();
 }
 
+void FakturaView::DodajPustyTowar() {
+    const int before = invoice.lineCount;
+    DodajTowar(nullptr);
+    if (invoice.lineCount > before && rows[invoice.lineCount - 1] != nullptr)
+        rows[invoice.lineCount - 1]->nazwa->MakeFocus();
+}
+
+// A row that held the keyboard (its "Usuń" pressed by keyboard or by a click) hands it to the
+// "Usuń" of the row that takes its place, or of the one before when it was the last, so that
+// the user goes on from where they were; with no row left, to "Nowy towar/usługa (pusty)".
 void FakturaView::UsunTowar(int index) {
     if (index < 0 || index > kLastSlot || rows[index] == nullptr)
         return;
     TowarRecordView* row = rows[index];
+    const bool focused = row->HoldsFocus();
     RemoveChild(row);
     delete row;
     delete invoice.lines[index];
@@ -58,6 +72,13 @@ void FakturaView::UsunTowar(int index) {
     invoice.lines[index] = nullptr;
     --invoice.lineCount;
     ZarzadzajTowarami();
+    if (!focused)
+        return;
+    const int next = std::min(index, invoice.lineCount - 1);
+    if (next >= 0 && rows[next] != nullptr && rows[next]->removeButton != nullptr)
+        rows[next]->removeButton->MakeFocus();
+    else
+        addStuffButton->MakeFocus();
 }
 
 // Rows are placed at their content positions: the toolkit keeps children in the form's

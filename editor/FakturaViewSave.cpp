@@ -4,6 +4,8 @@
 
 #include "core/AtomicFile.h"
 #include "core/KalmenoApp.h"
+#include "data/DataFolder.h"
+#include "data/DataSaver.h"
 #include "platform/BAlert.h"
 #include "platform/BTextControl.h"
 #include "platform/Toolkit.h"
@@ -70,8 +72,34 @@ bool FakturaView::Save() {
     }
     if (!WriteArchiveFile())
         return false;
+    savedBody = FileBody();
+    everSaved = true;
     FeedStores();
     return true;
+}
+
+std::string FakturaView::FileBody() {
+    DataSaver saver;
+    invoice.SaveTo(saver);
+    if (saver.failed)
+        return std::string(); // never equal to a body that was made whole
+    return std::string(reinterpret_cast<const char*>(saver.buffer), size_t(saver.length));
+}
+
+bool FakturaView::HasUnsavedChanges() {
+    const std::string now = FileBody();
+    return now.empty() || now != savedBody;
+}
+
+// The number goes back only through the application, which knows whether one was taken
+// since (see KalmenoApp::GiveBackInvoiceNumber).
+void FakturaView::GiveBackNumber() {
+    if (takenNumber <= 0 || everSaved)
+        return;
+    Faktura named;
+    named.number = takenNumberText;
+    if (application->GiveBackInvoiceNumber(takenNumber, takenAs, named.GetFileName().data))
+        takenNumber = 0;
 }
 
 // The archive file is named after the number, which the user may edit: a number already in
@@ -82,18 +110,43 @@ bool FakturaView::WriteArchiveFile() {
     const KLString path = invoice.GetFileName();
     const std::string key = SameFileKey(path.data);
     const bool own = std::find(ownFiles.begin(), ownFiles.end(), key) != ownFiles.end();
+    const std::string number = invoice.number.data;
+    // The reader refuses a body over its limit: such a file would list as damaged.
+    if (invoice.TooLargeForFile()) {
+        Tell("Faktura nr " + number +
+             " jest za duża, aby ją zapisać: jej plik przekroczyłby 8 MiB, więcej niż program "
+             "potrafi odczytać. Nie zapisano jej. Skróć najdłuższe teksty (nazwy towarów, "
+             "adresy) i zapisz ją ponownie.");
+        return false;
+    }
     bool taken = false;
     bool written = false;
     int error = 0;
+    bool uncopied = false;
     {
         Guard guard(application->dataLock);
         std::error_code ignored;
-        if (!own && std::filesystem::exists(std::filesystem::symlink_status(path.data, ignored)))
+        const bool present =
+            std::filesystem::exists(std::filesystem::symlink_status(path.data, ignored));
+        if (!own && present) {
             taken = true;
-        else
-            written = invoice.SaveSelf(&error);
+        } else {
+            // The damaged original the form was opened from is kept before it is replaced.
+            if (own && present && key == damagedFile)
+                uncopied = DataFolder::KeepDamagedCopy(path.data).empty();
+            if (!uncopied)
+                written = invoice.SaveSelf(&error);
+        }
     }
-    const std::string number = invoice.number.data;
+    if (uncopied) {
+        Tell("Nie udało się zachować kopii uszkodzonego pliku " + std::string(path.data) +
+             ", więc faktura nr " + number +
+             " nie została zapisana w jego miejsce. Faktura pozostaje w oknie: sprawdź miejsce "
+             "na dysku i prawo zapisu, potem zapisz ją ponownie.");
+        return false;
+    }
+    if (written && key == damagedFile)
+        damagedFile.clear(); // its copy is kept and the form's invoice stands in its place
     if (taken) {
         Tell("Faktura nr " + number +
              " jest już w archiwum. Ta faktura nie została zapisana, aby nie zastąpić tamtej. "

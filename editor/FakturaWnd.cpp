@@ -5,11 +5,13 @@
 #include "data/Osoba.h"
 #include "data/Towar.h"
 #include "editor/FakturaView.h"
+#include "platform/BAlert.h"
 #include "platform/BMenu.h"
 #include "platform/BMenuBar.h"
 #include "platform/BMenuItem.h"
 #include "platform/BMessage.h"
 #include "platform/BScrollView.h"
+#include "platform/BTextControl.h"
 #include "windows/AboutWnd.h"
 
 #include <mutex>
@@ -40,6 +42,23 @@ constexpr MenuEntry kMenuEntries[] = {
     {"Opcje", "Odblokuj do edycji", MSG_UNLOCK},
     {"Pomoc", "O programie", MSG_ABOUT},
 };
+
+// The commands that read the whole form (save, print, export, pattern, close): a menu item's,
+// and a keyboard shortcut's once the menus have them.
+bool ReadsWholeForm(uint32 code) {
+    switch (code) {
+    case MSG_SAVE:
+    case MSG_PRINT_ORIGINAL:
+    case MSG_PRINT_COPY:
+    case MSG_PRINT_DUPLICATE:
+    case MSG_KSEF_EXPORT:
+    case MSG_SAVE_AS_PATTERN:
+    case MSG_CLOSE_WINDOW:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // A copy of entry "nr" of the store when it is there and of that kind. The store browser may
 // have removed the entry between posting and this window handling the message; such a
@@ -88,23 +107,30 @@ FakturaWnd::FakturaWnd(BRect frame, KalmenoApp* app, const char* path)
     AddChild(bar);
 
     form->SetupScrolls(0, 0);
+    application->FakturaOpened(this);
 }
 
 // However the window goes (also when the application closes it without asking), the
-// application must not keep it as the current invoice window.
+// application must not keep it as the current invoice window, a never saved form gives its
+// number back when it may, and the launcher, which may be waiting for this window during
+// its quit round, hears that it went.
 FakturaWnd::~FakturaWnd() {
     application->MakeFakturaInactive(this);
+    form->GiveBackNumber();
+    application->FakturaClosed(this);
 }
 
 void FakturaWnd::MessageReceived(BMessage* message) {
     const uint32 code = message->what;
+    if (ReadsWholeForm(code))
+        CommitPendingField();
     if (IsRemoveLineCode(code)) {
         form->UsunTowar(RemoveLineIndex(code));
         return;
     }
     switch (code) {
     case MSG_ADD_EMPTY_LINE:
-        form->DodajTowar(nullptr);
+        form->DodajPustyTowar();
         break;
     case MSG_RECALCULATE:
         form->Recalculate();
@@ -122,8 +148,19 @@ void FakturaWnd::MessageReceived(BMessage* message) {
         application->ShowNewWindow(nullptr);
         break;
     case MSG_CLOSE_WINDOW:
-        application->MakeFakturaInactive(this);
-        Quit();
+        if (MayClose()) {
+            application->MakeFakturaInactive(this);
+            Quit();
+        }
+        break;
+    case MSG_CLOSE_FOR_QUIT:
+        if (QuitRequested()) {
+            Quit();
+        } else {
+            BMessage stays(MSG_INVOICE_WINDOW_STAYS);
+            stays.AddInt32("window", Token());
+            application->launcher.PostMessage(&stays);
+        }
         break;
     case MSG_PRINT_ORIGINAL:
         form->Print(0);
@@ -181,9 +218,44 @@ void FakturaWnd::MessageReceived(BMessage* message) {
     }
 }
 
+// In the application's own quit round no question can be asked (the launcher asks the
+// invoice windows before it starts that round): a window with changes not saved then stays
+// open, and so does the launcher.
 bool FakturaWnd::QuitRequested() {
+    CommitPendingField();
+    if (be_app != nullptr && be_app->IsQuitting()) {
+        if (form->HasUnsavedChanges())
+            return false;
+    } else if (!MayClose()) {
+        return false;
+    }
     application->MakeFakturaInactive(this);
     return true;
+}
+
+void FakturaWnd::CommitPendingField() {
+    auto* field = dynamic_cast<BTextControl*>(CurrentFocus());
+    if (field == nullptr || field->Message() == nullptr || !field->TakeUncommittedEdit())
+        return;
+    BMessage commit(*field->Message());
+    commit.AddPointer("source", field);
+    MessageReceived(&commit);
+}
+
+// Enter saves, Escape (or the alert's close box) keeps the window open. A save that fails
+// has told the user why; the window then stays, holding the invoice.
+bool FakturaWnd::MayClose() {
+    if (!form->HasUnsavedChanges())
+        return true;
+    const std::string text = "Faktura nr " + std::string(form->invoice.number.data) +
+                             " ma zmiany, które nie zostały zapisane. Zapisać je przed "
+                             "zamknięciem okna?";
+    const int32 answer = (new BAlert("Kalmeno", text.c_str(), "Anuluj", "Nie zapisuj", "Zapisz",
+                                     B_WIDTH_AS_USUAL, B_WARNING_ALERT))
+                             ->Go();
+    if (answer == 2)
+        return form->Save();
+    return answer == 1;
 }
 
 void FakturaWnd::WindowActivated(bool active) {

@@ -26,6 +26,14 @@ public:
     FakturaView* form;
     KalmenoApp* application;
 
+    // What the user typed into the focused field and has not confirmed yet (with Enter or by
+    // leaving the field) counts for the command that follows: the field's own message is
+    // handled here, before it. Every command that reads the whole form goes through it.
+    void CommitPendingField();
+    // Closing with changes not saved asks "Zapisz" / "Nie zapisuj" / "Anuluj": true when the
+    // window may close (nothing to save, saved, or the changes given up).
+    bool MayClose();
+
 private:
     void AddGoodsFromStore(BMessage* message);
     void SetBuyerFromStore(BMessage* message);

@@ -184,3 +184,12 @@ void TowarRecordView::Lock(bool lock) {
     if (removeButton != nullptr)
         removeButton->SetEnabled(!lock);
 }
+
+bool TowarRecordView::HoldsFocus() const {
+    for (BView* control : {static_cast<BView*>(nazwa), static_cast<BView*>(ilosc),
+                           static_cast<BView*>(jednostka), static_cast<BView*>(cenaNetto),
+                           static_cast<BView*>(rabat), static_cast<BView*>(stawkaVat)})
+        if (control->IsFocus())
+            return true;
+    return removeButton != nullptr && removeButton->IsFocus();
+}

@@ -32,6 +32,8 @@ public:
     // typed into again.
     void ControlsToData();
     void Lock(bool lock);
+    // Whether one of the row's controls has the keyboard.
+    bool HoldsFocus() const;
 
     BTextControl* lp;
     BTextControl* nazwa;

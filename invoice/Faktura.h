@@ -38,9 +38,12 @@ public:
     // The loose search of the archive: header texts, buyer, seller and the lines' goods.
     bool ContainsString(const KLString& text);
 
-    // The invoice file: magic "FVAT", version 2. Computed figures are not stored.
+    // The invoice file: magic "FVAT", version 2. Computed figures are not stored. False, and
+    // nothing written, when the body would exceed MaxFileBody (the reader would refuse it).
     // `error`, when given, receives why the write failed (an errno, see WriteFileAtomically).
     bool SaveToFile(const char* path, int* error = nullptr);
+    // Whether the body of the invoice as it stands would exceed MaxFileBody.
+    bool TooLargeForFile();
     // Appends the body of the invoice file to the saver (what SaveToFile writes after the
     // header).
     void SaveTo(DataSaver& saver);

@@ -45,7 +45,15 @@ bool Faktura::SaveSelf(int* error) {
 bool Faktura::SaveToFile(const char* path, int* error) {
     DataSaver saver;
     SaveTo(saver);
+    if (saver.failed || unsigned(saver.length) > MaxFileBody)
+        return false;
     return saver.SaveToFile(Magic, Version, path, error);
+}
+
+bool Faktura::TooLargeForFile() {
+    DataSaver saver;
+    SaveTo(saver);
+    return saver.failed || unsigned(saver.length) > MaxFileBody;
 }
 
 void Faktura::SaveTo(DataSaver& saver) {

@@ -298,6 +298,13 @@ void BTextControl::EnterPressed() {
         Invoke(fEnter.get());
 }
 
+bool BTextControl::TakeUncommittedEdit() {
+    ToolkitLock lock;
+    const bool pending = fDirty;
+    fDirty = false;
+    return pending;
+}
+
 void BTextControl::Commit() {
     if (!fDirty)
         return;

@@ -53,6 +53,12 @@ public:
     Fl_Widget* FocusWidget() const override;
     void LayoutNative(int x, int y, int w, int h) override;
 
+    // On the window's thread, before a command that reads the whole form: true, once, when the
+    // user changed the text since the message last went out (typed, not yet confirmed with
+    // Enter or by leaving the field). The flag is cleared as if the message had gone out; the
+    // caller handles the control's message itself, so that it comes before the command.
+    bool TakeUncommittedEdit();
+
     // Toolkit thread, from the entry:
     void UserChanged();
     void Commit();

@@ -28,14 +28,14 @@ status=0
 export TSAN_OPTIONS="halt_on_error=1"
 tsan_tests=(PlatformStressTest PlatformWindowTest PlatformApplicationQuitTest PlatformTextControlTest
     PlatformFocusTest PlatformScrollViewTest PlatformModalTest PlatformModalStartupTest PlatformMenuTest
-    PlatformToolkitWakeTest ArchiwumSearchTest ArchiwumDlgTest LoadTest LoadArenaTest DataBaseTest)
+    PlatformToolkitWakeTest ArchiwumSearchTest ArchiwumDlgTest LoadTest LoadArenaTest DataBaseTest FakturaCloseTest)
 echo "=== thread build ==="
 cmake -S "$src" -B "$src/build/thread" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALMENO_WERROR=ON \
     -DKALMENO_TSAN=ON -DKALMENO_BENCH=OFF >/dev/null
 cmake --build "$src/build/thread" -j "$jobs" --target "${tsan_tests[@]}"
 echo "=== thread tests ==="
 ctest --test-dir "$src/build/thread" --output-on-failure -j "$jobs" \
-    -R '^(StressTest|WindowTest|ApplicationQuitTest|TextControlTest|FocusTest|ScrollViewTest|ScrollBarTest|ModalTest|ModalStartupTest|MenuTest|ToolkitWakeTest|ArchiwumSearchTest|ArchiwumDlgTest|LoadTest|LoadArena|DataBase)\.' || status=1
+    -R '^(StressTest|WindowTest|ApplicationQuitTest|TextControlTest|FocusTest|ScrollViewTest|ScrollBarTest|ModalTest|ModalStartupTest|MenuTest|ToolkitWakeTest|ArchiwumSearchTest|ArchiwumDlgTest|LoadTest|LoadArena|DataBase|FakturaCloseTest)\.' || status=1
 
 run_suite() {
     local name=$1

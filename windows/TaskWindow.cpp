@@ -70,23 +70,76 @@ void TaskWindow::MessageReceived(BMessage* message) {
     case MSG_SHOW_ZESTAWIENIE:
         app->ShowZestawienie();
         break;
+    case MSG_INVOICE_WINDOW_CLOSED:
+    case MSG_INVOICE_WINDOW_STAYS: {
+        int32 window = 0;
+        if (!askingInvoices || !message->FindInt32("window", &window) || window != invoiceAsked)
+            break;
+        invoiceAsked = 0;
+        if (message->what == MSG_INVOICE_WINDOW_CLOSED) {
+            AskNextInvoiceWindow();
+        } else {
+            askingInvoices = false;
+            invoicesToAsk.clear();
+        }
+        break;
+    }
     default:
         break;
     }
 }
 
-// Runs twice after "Wyjście" (the button, then the application's quit request asking every
-// window): the second save finds nothing changed and writes no file, and the second quit
-// request is dropped. Should a window refuse to close, "Wyjście" works again later: the save
-// then writes what changed meanwhile.
+// The application's own quit round asks every window at once; an invoice window with
+// changes not saved cannot ask its user then. So the invoice windows are asked first, in
+// turn, here. When the application's round comes (after SaveAndQuit), an invoice window still
+// open was opened after its turn: the launcher then stays too, so the program never runs on
+// without it, and "Wyjście" asks that window next time.
+bool TaskWindow::QuitRequested() {
+    if (quitting) {
+        if (!Kalmeno()->OpenFaktury().empty()) {
+            quitting = false;
+            return false;
+        }
+        Kalmeno()->SaveAllData();
+        return true;
+    }
+    if (!askingInvoices) {
+        askingInvoices = true;
+        invoicesToAsk.clear();
+        for (const KalmenoApp::OpenFaktura& window : Kalmeno()->OpenFaktury())
+            invoicesToAsk.push_back(window.token);
+        AskNextInvoiceWindow();
+    }
+    return false;
+}
+
+// A window that closed before its turn is passed over: posting to it fails.
+void TaskWindow::AskNextInvoiceWindow() {
+    const std::vector<KalmenoApp::OpenFaktura> open = Kalmeno()->OpenFaktury();
+    while (!invoicesToAsk.empty()) {
+        const int32 token = invoicesToAsk.front();
+        invoicesToAsk.erase(invoicesToAsk.begin());
+        for (const KalmenoApp::OpenFaktura& window : open) {
+            if (window.token != token || !window.messenger.PostMessage(MSG_CLOSE_FOR_QUIT))
+                continue;
+            invoiceAsked = token;
+            return;
+        }
+    }
+    askingInvoices = false;
+    SaveAndQuit();
+}
+
+// The second save, in the application's quit round, finds nothing changed and writes no
+// file, and the second quit request is dropped.
 //
 // A save that fails (a full disk, a folder that cannot be written) would lose every change of
 // the run at the quit, unnoticed: the user is told and chooses. "Spróbuj ponownie" (Enter)
 // saves again, for when space was freed meanwhile; "Wróć" (Escape, or the close box) keeps
 // the program running with everything in memory; only "Zakończ bez zapisu" quits without the
 // files.
-bool TaskWindow::QuitRequested() {
-    while (!Kalmeno()->SaveAllData() && !quitting) {
+void TaskWindow::SaveAndQuit() {
+    while (!Kalmeno()->SaveAllData()) {
         const int32 answer =
             (new BAlert("Błąd",
                         "Nie udało się zapisać danych programu (towary, kontrahenci, kody "
@@ -99,7 +152,7 @@ bool TaskWindow::QuitRequested() {
         if (answer == 1)
             break;
         if (answer != 2)
-            return false;
+            return;
     }
     // A file left as it was found at start (it could not be read) was not written: what
     // changed in it this run is lost, and the user hears so once, before the program ends.
@@ -110,5 +163,4 @@ bool TaskWindow::QuitRequested() {
                     B_WARNING_ALERT))
             ->Go();
     be_app->PostMessage(B_QUIT_REQUESTED);
-    return true;
 }

@@ -243,4 +243,34 @@ TEST(StoreFiles, RecordsSurviveSaveAndLoad) {
     EXPECT_STREQ(dynamic_cast<Osoba*>(people.entries[0])->bank.data, "PKO");
 }
 
+// Saving an invoice with a blank buyer or a blank line must not leave nameless entries in
+// the stores: blanks alone are no name either.
+TEST(StoreOperations, AnEntryWithoutANameIsNeverAdded) {
+    for (const char* blank : {"", " ", "\t ", "  \t"}) {
+        SCOPED_TRACE(std::string("name '") + blank + "'");
+        DataBase goods, contractors;
+        Towar nameless;
+        nameless.name = KLString(blank);
+        nameless.price = Waluta(KLString("5,00"));
+        DodajTowarDoBazy(goods, nameless);
+        Towar named;
+        named.name = KLString("Papier");
+        DodajTowaryDoBazy(goods, {&nameless, &named, &nameless});
+        ASSERT_EQ(goods.count, 1);
+        EXPECT_STREQ(At(goods, 0)->name.data, "Papier");
+
+        Osoba buyer;
+        buyer.name = KLString(blank);
+        buyer.address = KLString("ul. Krótka 1");
+        DodajKontrahentaDoBazy(contractors, buyer);
+        EXPECT_EQ(contractors.count, 0);
+    }
+    // A name with blanks around it is a name.
+    DataBase goods;
+    Towar padded;
+    padded.name = KLString(" x ");
+    DodajTowarDoBazy(goods, padded);
+    EXPECT_EQ(goods.count, 1);
+}
+
 } // namespace

@@ -482,4 +482,93 @@ TEST_F(FakturaLinesTest, ThePageShowsHeadingsTotalsRateSumsAndTheAmountInWords) 
     EXPECT_EQ(form->HighColor(), (rgb_color{0, 0, 0, 255})) << "black again for the next Draw";
 }
 
+// Where the keyboard is, as "row:field" for a row's control and the name of any other.
+std::string FocusName(FakturaWnd* window) {
+    BView* focus = harness::Focus(window);
+    if (focus == nullptr)
+        return "none";
+    FakturaView* form = window->form;
+    for (int k = 0; k < form->invoice.lineCount; ++k)
+        if (focus->Parent() == form->rows[k])
+            return std::to_string(k) + ":" + focus->Name();
+    return focus->Name();
+}
+
+// Tab goes through the header, then each row's fields in column order and its "Usuń", row
+// after row, then the two buttons under the rows, as they stand on the page. A new empty line
+// takes the keyboard into its name; a row removed by keyboard hands it to the row that takes
+// its place, or the one before.
+TEST_F(FakturaLinesTest, TheKeyboardGoesRowByRowAndFollowsAddingAndRemoving) {
+    FakturaWnd* window = OpenWithLines(
+        {{"A", "1,00", "szt.", "23", "1,00", "0,00"}, {"B", "2,00", "szt.", "23", "1,00", "0,00"}});
+    FakturaView* form = window->form;
+    ASSERT_TRUE(harness::Click(form->terminZaplaty));
+    harness::WaitIdle();
+    std::vector<std::string> order;
+    for (int i = 0; i < 17; ++i) {
+        ASSERT_TRUE(harness::Tab(window));
+        harness::WaitIdle();
+        order.push_back(FocusName(window));
+    }
+    const std::vector<std::string> row = {"Nazwa", "Ilosc",     "Jednostka", "CenaNetto",
+                                          "Rabat", "StawkaVat", "del"};
+    std::vector<std::string> expected;
+    for (int k = 0; k < 2; ++k)
+        for (const std::string& field : row)
+            expected.push_back(std::to_string(k) + ":" + field);
+    expected.insert(expected.end(), {"AddStuffButton", "Database", "FakturaNr"});
+    EXPECT_EQ(order, expected);
+
+    // "Nowy towar/usługa (pusty)" by keyboard and by a click: the new row's name takes the
+    // typing.
+    ASSERT_TRUE(harness::Tab(window, true));
+    ASSERT_TRUE(harness::Tab(window, true));
+    harness::WaitIdle();
+    ASSERT_EQ(FocusName(window), "AddStuffButton");
+    ASSERT_TRUE(harness::PressKey(window, ' '));
+    harness::WaitIdle();
+    ASSERT_EQ(form->invoice.lineCount, 3);
+    EXPECT_EQ(FocusName(window), "2:Nazwa");
+    ASSERT_TRUE(harness::TypeKeys(window, "C"));
+    ASSERT_TRUE(harness::Click(form->addStuffButton));
+    harness::WaitIdle();
+    ASSERT_EQ(form->invoice.lineCount, 4);
+    EXPECT_EQ(FocusName(window), "3:Nazwa");
+    ASSERT_TRUE(harness::TypeKeys(window, "D"));
+    harness::Enter(window);
+    harness::WaitIdle();
+    auto names = [form] {
+        std::vector<std::string> out;
+        for (int k = 0; k < form->invoice.lineCount; ++k)
+            out.push_back(form->invoice.lines[k]->name.data);
+        return out;
+    };
+    ASSERT_EQ(names(), (std::vector<std::string>{"A", "B", "C", "D"}));
+
+    // "Usuń" of B by keyboard: C takes its place and the keyboard.
+    ASSERT_TRUE(harness::Click(form->rows[1]->stawkaVat));
+    ASSERT_TRUE(harness::Tab(window));
+    harness::WaitIdle();
+    ASSERT_EQ(FocusName(window), "1:del");
+    ASSERT_TRUE(harness::PressKey(window, ' '));
+    harness::WaitIdle();
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "C", "D"}));
+    EXPECT_EQ(FocusName(window), "1:del");
+    // The last row goes: the one before gets the keyboard; with no row left, the button.
+    for (const std::vector<std::string>& left :
+         {std::vector<std::string>{"A", "C"}, std::vector<std::string>{"A"}}) {
+        ASSERT_TRUE(harness::Click(form->rows[form->invoice.lineCount - 1]->stawkaVat));
+        ASSERT_TRUE(harness::Tab(window));
+        ASSERT_TRUE(harness::PressKey(window, ' '));
+        harness::WaitIdle();
+        EXPECT_EQ(names(), left);
+        EXPECT_EQ(FocusName(window), std::to_string(left.size() - 1) + ":del");
+    }
+    ASSERT_TRUE(harness::PressKey(window, ' '));
+    harness::WaitIdle();
+    EXPECT_TRUE(names().empty());
+    EXPECT_EQ(FocusName(window), "AddStuffButton");
+    ExpectPlaced(form);
+}
+
 } // namespace

@@ -94,15 +94,15 @@ TEST_F(FakturaSaveTest, ZapiszWritesTheInvoiceIntoTheArchiveByteForByte) {
     EXPECT_EQ(harness::FindAlert("Błąd"), nullptr);
     EXPECT_EQ(ReadFile(path), InvoiceFile(Expected()));
 
-    // "Tylko zapisz" does the same; what was typed but not committed is not read.
+    // "Tylko zapisz" does the same; what is being typed counts too.
     Retype(window->form->rows[1]->ilosc, "4");
-    Retype(window->form->fakturaNr, "99/2024", false);
+    Retype(window->form->nabywcaAdres, "ul. Polna 2", false);
     ASSERT_TRUE(harness::PickMenuItem(window, {"Drukuj", "Tylko zapisz"}));
     harness::WaitIdle();
     InvoiceTexts changed = Expected();
     changed.lines[1].quantity = "4,00";
+    changed.buyer.address = "ul. Polna 2";
     EXPECT_EQ(ReadFile(path), InvoiceFile(changed));
-    EXPECT_FALSE(std::filesystem::exists(ArchiveFileOf("99/2024")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(".kalmeno/archiwum"),
                             std::filesystem::directory_iterator()),
               1)
@@ -305,6 +305,65 @@ TEST_F(FakturaSaveTest, ZachowajJakoWzorMakesTheSellerAndPlaceThePatternOfNewInv
     }
     EXPECT_EQ(harness::Text(next->form->nabywcaNazwa), "");
     EXPECT_EQ(harness::Text(next->form->fakturaNr), NumberText(13));
+}
+
+// With every switch on, a blank buyer and a blank line add nothing to the stores; the named
+// line does go in.
+TEST_F(FakturaSaveTest, ABlankBuyerOrLineAddsNoNamelessEntryToTheStores) {
+    Start(Config(1, 1, 1));
+    FakturaWnd* window = NewInvoice();
+    FakturaView* form = window->form;
+    harness::Click(form->addStuffButton);
+    harness::Click(form->addStuffButton);
+    harness::WaitIdle();
+    Retype(form->rows[0]->cenaNetto, "3,00");
+    Retype(form->rows[1]->nazwa, "Długopis");
+    Retype(form->nabywcaAdres, "ul. Krótka 1");
+    ASSERT_TRUE(harness::PickMenuItem(window, {"Plik", "Zapisz"}));
+    harness::WaitIdle();
+    DataGuard guard(App()->dataLock);
+    EXPECT_EQ(Names(App()->towary), std::vector<std::string>{"Długopis"});
+    EXPECT_EQ(App()->kontrahenci.count, 0);
+}
+
+// An invoice whose file would exceed what the reader reads (8 MiB) is refused with an alert:
+// the archive keeps the file as it was, which still loads, and the form keeps the invoice.
+TEST_F(FakturaSaveTest, AnInvoiceTooLargeForItsFileIsRefusedWithAnAlert) {
+    // 999 lines of long names and the buyer's address fill the body to 50 bytes under the
+    // limit; the empty line added then takes it over.
+    InvoiceTexts f{"00005/2026", "", "", "", "", {}, {}, {}};
+    f.lines.assign(999, LineTexts{std::string(8000, 'n'), "1,00", "szt.", "23", "1,00", "0,00"});
+    const size_t body = InvoiceFile(f).size() - 12;
+    ASSERT_LT(body, size_t(Faktura::MaxFileBody));
+    f.buyer.address = std::string(Faktura::MaxFileBody - 50 - body, 'a');
+    const std::string file = InvoiceFile(f);
+    ASSERT_EQ(file.size() - 12, size_t(Faktura::MaxFileBody - 50));
+    const std::string path = ArchiveFileOf(f.number);
+    std::filesystem::create_directories(".kalmeno/archiwum");
+    WriteFile(path, file);
+    Start(Config(0, 0, 0));
+    FakturaWnd* window = OpenArchived(path);
+    ASSERT_EQ(window->form->invoice.lineCount, 999);
+    Post(window, MSG_UNLOCK);
+    ASSERT_TRUE(harness::PickMenuItem(window, {"Plik", "Zapisz"}));
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(harness::FindAlert("Błąd"), nullptr) << "just under the limit it is written";
+    ASSERT_EQ(ReadFile(path), file);
+
+    Post(window, MSG_ADD_EMPTY_LINE);
+    ASSERT_EQ(window->form->invoice.lineCount, 1000);
+    ASSERT_TRUE(harness::PickMenuItem(window, {"Plik", "Zapisz"}));
+    ASSERT_TRUE(harness::WaitIdle());
+    BAlert* alert = harness::FindAlert("Błąd");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(
+        harness::AlertText(alert).rfind("Faktura nr 00005/2026 jest za duża, aby ją zapisać", 0),
+        0u)
+        << harness::AlertText(alert);
+    ASSERT_TRUE(harness::PressButton(alert, "OK"));
+    ASSERT_TRUE(harness::WaitIdle());
+    EXPECT_EQ(ReadFile(path), file);
+    EXPECT_TRUE(window->form->HasUnsavedChanges());
 }
 
 } // namespace

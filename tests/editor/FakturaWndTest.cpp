@@ -3,6 +3,7 @@
 
 #include "tests/editor/EditorRun.h"
 
+#include "platform/BAlert.h"
 #include "platform/BMenu.h"
 #include "platform/BMenuBar.h"
 #include "platform/BMenuItem.h"
@@ -105,9 +106,12 @@ TEST_F(FakturaWndTest, TheLastActivatedWindowIsCurrentUntilItClosesByAnyPath) {
     EXPECT_EQ(InvoiceWindows().size(), 2u);
     EXPECT_EQ(b->form->invoice.lineCount, 1);
 
+    // B holds a line not saved: closing asks, and the change is given up.
     ASSERT_TRUE(harness::PickMenuItem(b, {"Plik", "Zamknij"}));
     harness::WaitIdle();
-    EXPECT_EQ(InvoiceWindows(), std::vector<FakturaWnd*>{a}) << "closed without a question";
+    ASSERT_TRUE(harness::PressButton(harness::FindAlert("Kalmeno"), "Nie zapisuj"));
+    harness::WaitIdle();
+    EXPECT_EQ(InvoiceWindows(), std::vector<FakturaWnd*>{a});
     EXPECT_EQ(App()->GetCurrentFaktura(), nullptr) << "A is open but was not activated again";
     EXPECT_FALSE(App()->PostToCurrentFaktura(&goods));
 

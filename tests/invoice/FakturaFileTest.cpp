@@ -559,4 +559,41 @@ TEST(FakturaFile, SaveWithoutArchiveFails) {
     EXPECT_FALSE(f.SaveToFile(dir.File("missing/a.fvt").c_str()));
 }
 
+// The writer writes only what the reader reads back: a body over the reader's limit is
+// refused and nothing is written, so an older file of that name stays as it was; one just at
+// the limit is written and loads.
+TEST(FakturaFile, ABodyOverTheReadersLimitIsNotWritten) {
+    TempDir dir;
+    const std::string path = dir.File("a.fvt");
+    Faktura small;
+    small.number = KLString("1/2026");
+    ASSERT_TRUE(small.SaveToFile(path.c_str()));
+    const std::string before = ReadBytes(path);
+
+    Faktura f;
+    f.number = KLString("1/2026");
+    f.lineCount = 1;
+    f.lines[0] = new Sprzedaz();
+    DataSaver empty;
+    f.SaveTo(empty);
+    // The name fills the body up to exactly the limit, then one byte more.
+    const size_t room = Faktura::MaxFileBody - size_t(empty.length);
+    f.lines[0]->name = KLString(std::string(room, 'x').c_str());
+    EXPECT_FALSE(f.TooLargeForFile());
+    ASSERT_TRUE(f.SaveToFile(path.c_str()));
+    Faktura back;
+    EXPECT_TRUE(back.LoadFromFile(path.c_str()));
+    EXPECT_EQ(back.lines[0]->name.length, int(room));
+
+    ASSERT_TRUE(small.SaveToFile(path.c_str()));
+    f.lines[0]->name.Add("x");
+    EXPECT_TRUE(f.TooLargeForFile());
+    EXPECT_FALSE(f.SaveToFile(path.c_str()));
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file either";
+}
+
 } // namespace

@@ -366,7 +366,11 @@ told Return
 cmp -s "$file" "$work/old/${file#.kalmeno/}" || fail "the archived invoice changed"
 menu "$invoice" 17 27 || fail "no Nowa faktura" # a number taken: the configuration
 told Return
-click "$launcher" 70 155 # "Wyjście": the stores
+click "$launcher" 70 155 # "Wyjście": first the invoice not saved, then the stores
+question=$(await_window Kalmeno) || fail "no question about the invoice not saved"
+focus "$question" || fail "the question took no focus"
+xdotool key Tab Tab space 2>/dev/null # "Nie zapisuj"
+await_no_window Kalmeno || fail "the program ended with the question"
 told Escape
 for name in towary.dat kontrahenci.dat kodypocztowe.dat config.dat; do
     cmp -s ".kalmeno/$name" "$work/old/$name" || fail "$name changed on the full disk"

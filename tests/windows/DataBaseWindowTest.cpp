@@ -10,6 +10,7 @@
 #include "editor/FakturaView.h"
 #include "editor/FakturaWnd.h"
 #include "invoice/Sprzedaz.h"
+#include "platform/BAlert.h"
 #include "platform/BScrollView.h"
 #include "windows/DataBaseWindow.h"
 #include "windows/MyItem.h"
@@ -741,8 +742,11 @@ TEST_F(DoFakturyTest, GoodsGoToTheInvoiceActivatedLastAsItsNewLines) {
     EXPECT_EQ(Lines(first), (std::vector<std::string>{"Klej"}));
     EXPECT_EQ(Lines(second).size(), 2u);
 
-    // Once the current invoice window has closed, there is nowhere to send to.
+    // Once the current invoice window has closed, there is nowhere to send to. (It holds a
+    // line not saved: closing asks, and the change is given up.)
     ASSERT_TRUE(harness::PickMenuItem(first, {"Plik", "Zamknij"}));
+    harness::WaitIdle();
+    ASSERT_TRUE(harness::PressButton(harness::FindAlert("Kalmeno"), "Nie zapisuj"));
     harness::WaitIdle();
     ASSERT_TRUE(harness::Activate(browser));
     ASSERT_TRUE(Press(browser, "DoFaktury"));

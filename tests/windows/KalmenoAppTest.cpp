@@ -346,7 +346,9 @@ TEST_F(KalmenoAppTest, WyjscieAndTheCloseBoxBothSaveEverythingAndEndTheProgram) 
         goods.unit = "szt.";
         goods.vatRateText = "7";
         app->DodajTowarDoBazy(goods);
-        app->DodajKontrahentaDoBazy(Osoba());
+        Osoba buyer;
+        buyer.name = "Anna Nowak";
+        app->DodajKontrahentaDoBazy(buyer);
         app->DodajKod("31-000", "Kraków");
         // A further window is closed by the application's quit.
         ASSERT_TRUE(harness::Click(harness::FindView(program.Launcher(), "konfiguracja")));
@@ -364,9 +366,9 @@ TEST_F(KalmenoAppTest, WyjscieAndTheCloseBoxBothSaveEverythingAndEndTheProgram) 
         EXPECT_EQ(ReadFile(kGoodsFile),
                   StoreFile("DB_T", {GoodsRecord("Zeszyt", "2,50", "szt.", "7")}));
         EXPECT_EQ(ReadFile(kContractorsFile),
-                  StoreFile("DB_K", {Item("oNaz", "") + Item("oAdr", "") + Item("oKod", "") +
-                                     Item("oMia", "") + Item("oIDn", "") + Item("oBnk", "") +
-                                     Item("oNrK", "") + Code("oEND")}));
+                  StoreFile("DB_K", {Item("oNaz", "Anna Nowak") + Item("oAdr", "") +
+                                     Item("oKod", "") + Item("oMia", "") + Item("oIDn", "") +
+                                     Item("oBnk", "") + Item("oNrK", "") + Code("oEND")}));
         EXPECT_EQ(ReadFile(kPostalFile), StoreFile("DB_P", {PostalRecord("31-000", "Kraków")}));
     }
 }

@@ -160,6 +160,16 @@ buyer() { # window name
     xdotool key Return 2>/dev/null
 }
 
+# "Wyjście" with an invoice whose last save failed asks about it first: "Nie zapisuj", by
+# keyboard (Tab to the first button, Tab to the second, space).
+not_saving() {
+    local question
+    question=$(await_window Kalmeno) || fail "no question about the invoice not saved"
+    focus "$question" || fail "the question took no focus"
+    xdotool key Tab Tab space 2>/dev/null
+    await_no_window Kalmeno || fail "the program ended with the question"
+}
+
 # --- The next invoice number: a form takes it and writes the configuration at once. ---
 number_case() { # at error
     fresh
@@ -367,10 +377,7 @@ cmp -s "$file" "$work/old/${file#.kalmeno/}" || fail "the archived invoice chang
 menu "$invoice" 17 27 || fail "no Nowa faktura" # a number taken: the configuration
 told Return
 click "$launcher" 70 155 # "Wyjście": first the invoice not saved, then the stores
-question=$(await_window Kalmeno) || fail "no question about the invoice not saved"
-focus "$question" || fail "the question took no focus"
-xdotool key Tab Tab space 2>/dev/null # "Nie zapisuj"
-await_no_window Kalmeno || fail "the program ended with the question"
+not_saving
 told Escape
 for name in towary.dat kontrahenci.dat kodypocztowe.dat config.dat; do
     cmp -s ".kalmeno/$name" "$work/old/$name" || fail "$name changed on the full disk"
@@ -450,6 +457,7 @@ for lock in ${read_only:+with without}; do
     menu "$invoice" 17 43 || fail "no Zapisz"
     told Return
     click "$launcher" 70 155
+    not_saving
     told Escape
     alive "$app" || fail "the program died in the read-only folder"
     diff -r "$work/old" .kalmeno >/dev/null || fail "the read-only folder changed"

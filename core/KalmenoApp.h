@@ -53,11 +53,11 @@ public:
 
     // A new invoice's number, taken from the configuration and recorded in its file at once.
     struct TakenNumber {
-        int number = 0;        // 0: none was taken (blocked)
-        bool recorded = false; // the configuration file holds the next number
-        bool blocked = false;  // the configuration cannot be written (see ConfigBlocked)
-        bool last = false;     // it was the last number of the range: numbering starts at 1
-        std::string why;       // blocked or not recorded: why, in the user's words
+        int number = 0;                // 0: none was taken (blocked)
+        bool recorded = false;         // the configuration file holds the next number
+        bool blocked = false;          // the configuration cannot be written (see ConfigBlocked)
+        bool last = false;             // it was the last number of the range: numbering starts at 1
+        std::string why;               // blocked or not recorded: why, in the user's words
         unsigned long long serial = 0; // how many numbers this run had taken, this one included
     };
     // A configuration file that could not be read at start, or was damaged and no copy of it

@@ -90,6 +90,13 @@ constexpr uint32 MSG_LINE_EDITED = 73;
 constexpr uint32 MSG_CLOSE_FOR_QUIT = 2100;
 constexpr uint32 MSG_INVOICE_WINDOW_CLOSED = 2101;
 constexpr uint32 MSG_INVOICE_WINDOW_STAYS = 2102;
+// The invoice window's "Korekta…" (an invoice opened from the archive): a correction invoice.
+constexpr uint32 MSG_KOREKTA = 2700;
+// The correction window's "Korekta do zera".
+constexpr uint32 MSG_KOREKTA_DO_ZERA = 2701;
+// The correction window's kinds of effect: MSG_KOREKTA_SKUTEK + 0, 1, 2 for "z datą faktury
+// pierwotnej", "z datą korekty", "z inną datą".
+constexpr uint32 MSG_KOREKTA_SKUTEK = 2702;
 
 // "Usuń" of line-item row i sends MSG_REMOVE_LINE + i, for the rows 0 to 999.
 constexpr uint32 MSG_REMOVE_LINE = 1000;

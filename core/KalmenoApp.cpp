@@ -11,6 +11,8 @@
 #include "data/StoreOperations.h"
 #include "data/Towar.h"
 #include "editor/FakturaWnd.h"
+#include "editor/KorektaWnd.h"
+#include "invoice/Korekta.h"
 #include "platform/BAlert.h"
 #include "platform/BMessage.h"
 #include "windows/ArchiwumDlg.h"
@@ -397,6 +399,11 @@ bool KalmenoApp::ZnajdzKod(const KLString& code, KLString& town) {
 // Made and shown outside the lock: building a window waits for the toolkit thread. The form
 // takes its number under the lock itself.
 void KalmenoApp::ShowNewWindow(const char* path) {
+    // A correction invoice of the archive opens in its own window, locked.
+    if (path != nullptr && Korekta::IsKorektaFile(path)) {
+        KorektaWnd::OpenSaved(this, path);
+        return;
+    }
     (new FakturaWnd(BRect(180, 60, 880, 500), this, path))->Show();
 }
 

@@ -5,6 +5,7 @@
 #include "data/Osoba.h"
 #include "data/Towar.h"
 #include "editor/FakturaView.h"
+#include "editor/KorektaWnd.h"
 #include "platform/BAlert.h"
 #include "platform/BMenu.h"
 #include "platform/BMenuBar.h"
@@ -102,6 +103,9 @@ FakturaWnd::FakturaWnd(BRect frame, KalmenoApp* app, const char* path)
         for (const MenuEntry& entry : kMenuEntries)
             if (std::string_view(entry.menu) == name)
                 menu->AddItem(new BMenuItem(entry.label, new BMessage(entry.command)));
+        // An issued invoice is corrected by a correction invoice, never rewritten.
+        if (path != nullptr && std::string_view(name) == "Plik")
+            menu->AddItem(new BMenuItem("Korekta…", new BMessage(MSG_KOREKTA)));
         bar->AddItem(menu);
     }
     AddChild(bar);
@@ -212,6 +216,11 @@ void FakturaWnd::MessageReceived(BMessage* message) {
         break;
     case MSG_KSEF_EXPORT:
         form->ExportKsef();
+        break;
+    case MSG_KOREKTA:
+        // The invoice as its archive file holds it, whatever was changed in the window.
+        if (!form->ownFiles.empty())
+            KorektaWnd::OpenNew(application, form->ownFiles.front().c_str());
         break;
     default:
         break;

@@ -2,10 +2,12 @@
 
 #include "core/ExportTarget.h"
 #include "invoice/Faktura.h"
+#include "invoice/Korekta.h"
 #include "platform/BPrintJob.h"
 #include "print/FakturaPrintView.h"
 #include "print/FakturaPrinting.h"
 #include "print/KodyKsef.h"
+#include "print/KorektaPrintView.h"
 
 #include <cstdio>
 #include <cstring>
@@ -54,6 +56,20 @@ int RunPdfExport(int argc, char** argv) {
     const std::string refused = RefusedExportTarget(out, source);
     if (!refused.empty())
         return Fail("%s", refused.c_str());
+    BPrintJob job("Faktura");
+    job.SetSettings(BPrintJob::PdfFileSettings(out, "A4"));
+    // A correction invoice lies in the archive beside the invoices and prints the same way.
+    if (Korekta::IsKorektaFile(source)) {
+        auto korekta = std::make_unique<Korekta>();
+        if (!korekta->LoadFromFile(source))
+            return Fail("nie można wczytać faktury korygującej z pliku „%s”", source);
+        korekta->Calculate();
+        KorektaPrintView view(korekta.get());
+        view.variant = variant;
+        if (!PrintKorektaPages(job, view))
+            return Fail("%s", job.ErrorText().c_str());
+        return 0;
+    }
     auto invoice = std::make_unique<Faktura>();
     if (!invoice->LoadFromFile(source))
         return Fail("nie można wczytać faktury z pliku „%s”", source);
@@ -66,8 +82,6 @@ int RunPdfExport(int argc, char** argv) {
     if (!KodyDlaFaktury(source, kody, problem))
         return Fail("%s", problem.c_str());
 
-    BPrintJob job("Faktura");
-    job.SetSettings(BPrintJob::PdfFileSettings(out, "A4"));
     FakturaPrintView view(invoice.get());
     view.variant = variant;
     if (!PrintFakturaPages(job, view, &kody))

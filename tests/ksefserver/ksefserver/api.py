@@ -207,10 +207,11 @@ class Api:
         return (200, "Uwierzytelnianie zakończone sukcesem", None), known[1]
 
     def xades_login(self, request):
-        verify_chain = request.query.get("verifyCertificateChain", ["false"])[0] == "true"
+        # verifyCertificateChain changes nothing: only certificates issued by this server's
+        # authority log in, so the tests show the client signs with the one it was given.
         with self.state.lock:
             result = self.server.xades.verify(request.body, self.take_challenge,
-                                              verify_chain)
+                                              self.state.now())
             login, answer = self.start_login(result.nip, "InternalCertificate", result.outcome)
             login.document_hash = sha256_b64(request.body)
         return answer

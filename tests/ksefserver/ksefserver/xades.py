@@ -4,7 +4,6 @@
 import base64
 import binascii
 import copy
-import datetime
 import hashlib
 import os
 import re
@@ -108,7 +107,7 @@ class XadesVerifier:
         }
         self.pki = pki
 
-    def verify(self, body: bytes, take_challenge, verify_chain) -> Result:
+    def verify(self, body: bytes, take_challenge, now) -> Result:
         """Raises ApiError for what KSeF refuses at once; the Result's outcome carries what it
         tells through the login's status (the certificate and the permissions)."""
         if len(body) > MAX_SIZE:
@@ -145,7 +144,7 @@ class XadesVerifier:
         take_challenge(root.findtext("a:Challenge", namespaces=ns))
 
         cert = self.check_signature(root, signature)
-        outcome = self.check_certificate(cert, verify_chain)
+        outcome = self.check_certificate(cert, now)
         context_nip = root.findtext("a:ContextIdentifier/a:Nip", namespaces=ns)
         if outcome is None:
             outcome = self.check_subject(cert, context_nip,
@@ -306,9 +305,10 @@ class XadesVerifier:
 
     # --- the certificate and the subject ------------------------------------------------------
 
-    def check_certificate(self, cert, verify_chain):
-        """None when the certificate is one of this KSeF's; else the failed login's status."""
-        now = datetime.datetime.utcnow()
+    def check_certificate(self, cert, now):
+        """None when the certificate is one of this KSeF's and valid at `now` (the server's
+        clock, UTC); else the failed login's status."""
+        now = now.replace(tzinfo=None)
         ca = self.pki.ksef_ca
         issued_here = cert.issuer == ca.subject
         if issued_here:

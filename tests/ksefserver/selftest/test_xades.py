@@ -114,6 +114,14 @@ class XadesTest(unittest.TestCase):
                     self.assertEqual(answer.status, 400, answer.body)
                     self.assertEqual(answer.codes(), [code])
 
+    def test_validity_goes_by_the_servers_clock(self):
+        self.server.control("POST", "/config", {"clockOffset": 3 * 365 * 24 * 3600})
+        self.addCleanup(self.server.control, "POST", "/config", {"clockOffset": 0})
+        document, cert, key = self.signed()
+        _, status = self.client.finish_login(self.post(signer.sign(document, cert, key)))
+        self.assertEqual(status["status"]["code"], 460, status)
+        self.assertIn("Nieważny certyfikat", status["status"]["details"])
+
     def test_the_challenge_counts_once(self):
         document, cert, key = self.signed()
         body = signer.sign(document, cert, key)

@@ -13,6 +13,7 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +75,42 @@ Window WindowProperty(Window on, Atom property) {
     if (data != nullptr)
         XFree(data);
     return value;
+}
+
+// WM_NAME and WM_ICON_NAME in an encoding their type declares. FLTK writes the title's UTF-8
+// bytes there typed as Latin-1 (STRING), which tools and window managers that read only
+// these properties show as "UsÅ\302\202ugi"; _NET_WM_NAME, which FLTK sets right, is left
+// alone. A title of Latin-1 characters becomes STRING, any other compound text.
+void SetLegacyTitle(Window xid, const std::string& title) {
+    if (xid == 0)
+        return;
+    char* list[] = {const_cast<char*>(title.c_str())};
+    XTextProperty property{};
+    if (Xutf8TextListToTextProperty(fl_display, list, 1, XStdICCTextStyle, &property) < 0 ||
+        property.value == nullptr) {
+        // No converter: the Latin-1 characters as they are, "?" for the others.
+        std::string latin1;
+        for (size_t i = 0; i < title.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(title[i]);
+            if (c < 0x80) {
+                latin1.push_back(char(c));
+            } else if ((c == 0xC2 || c == 0xC3) && i + 1 < title.size()) {
+                latin1.push_back(char(((c & 0x03) << 6) | (title[++i] & 0x3F)));
+            } else {
+                latin1.push_back('?');
+                while (i + 1 < title.size() && (title[i + 1] & 0xC0) == 0x80)
+                    ++i;
+            }
+        }
+        XChangeProperty(fl_display, xid, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(latin1.data()), int(latin1.size()));
+        XChangeProperty(fl_display, xid, XA_WM_ICON_NAME, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(latin1.data()), int(latin1.size()));
+        return;
+    }
+    XSetWMName(fl_display, xid, &property);
+    XSetWMIconName(fl_display, xid, &property);
+    XFree(property.value);
 }
 
 // A window manager that runs names a window of its own on the root window, and that window
@@ -204,6 +241,7 @@ void BWindow::Show() {
     RunOnToolkit([this] {
         fNative->show();
         ApplyWindowHints();
+        SetLegacyTitle(fl_xid(fNative), fTitle);
         ActivateNative();
         platform::ModalWindowShown(this);
     });
@@ -464,7 +502,11 @@ void BWindow::SetTitle(const char* title) {
         ToolkitLock lock;
         fTitle = title ? title : "";
     }
-    RunOnToolkit([this] { fNative->copy_label(fTitle.c_str()); });
+    RunOnToolkit([this] {
+        fNative->copy_label(fTitle.c_str());
+        if (fNative->shown())
+            SetLegacyTitle(fl_xid(fNative), fTitle);
+    });
 }
 
 std::string BWindow::Title() const {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -277,6 +278,69 @@ Hints HintsOf(BWindow* window) {
             XFree(data);
     });
     return hints;
+}
+
+// A text property of the window as a tool that reads only it sees it: its type's name and
+// its text decoded as that type declares.
+struct TitleProperty {
+    std::string type;
+    std::string text; // UTF-8
+};
+TitleProperty ReadTitle(BWindow* window, Atom name) {
+    TitleProperty title;
+    harness::OnToolkit([&] {
+        const Window id = fl_xid(window->NativeWindow());
+        XTextProperty property{};
+        if (!XGetTextProperty(fl_display, id, &property, name) || property.value == nullptr)
+            return;
+        if (char* type = XGetAtomName(fl_display, property.encoding)) {
+            title.type = type;
+            XFree(type);
+        }
+        char** list = nullptr;
+        int count = 0;
+        if (Xutf8TextPropertyToTextList(fl_display, &property, &list, &count) == Success &&
+            count > 0)
+            title.text = list[0];
+        if (list)
+            XFreeStringList(list);
+        XFree(property.value);
+    });
+    return title;
+}
+
+// WM_NAME and WM_ICON_NAME hold the title in the encoding their type declares (Latin-1 as
+// STRING, anything else as compound text), so that tools reading only them show it right;
+// _NET_WM_NAME holds it as UTF-8. Also after SetTitle.
+TEST_F(WindowTest, TheTitleReachesEveryPropertyReadable) {
+    const Atom netName = XInternAtom(fl_display, "_NET_WM_NAME", False);
+    RecordingWindow* window = Open("Towary/Usługi", std::make_shared<WindowLog>());
+    struct Case {
+        const char* title;
+        const char* type;
+    } cases[] = {
+        {"Towary/Usługi", "COMPOUND_TEXT"},
+        {"Café à la carte", "STRING"}, // Latin-1 characters only
+        {"Archiwum faktur VAT", "STRING"},
+        {"Zażółć gęślą jaźń €", "COMPOUND_TEXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        if (std::string(c.title) != "Towary/Usługi") {
+            window->SetTitle(c.title);
+            ASSERT_TRUE(harness::WaitIdle());
+        }
+        for (Atom property : {Atom(XA_WM_NAME), Atom(XA_WM_ICON_NAME)}) {
+            const TitleProperty title = ReadTitle(window, property);
+            EXPECT_EQ(title.type, c.type);
+            EXPECT_EQ(title.text, c.title);
+        }
+        const TitleProperty net = ReadTitle(window, netName);
+        EXPECT_EQ(net.type, "UTF8_STRING");
+        EXPECT_EQ(net.text, c.title);
+    }
+    window->Quit();
+    ASSERT_TRUE(harness::WaitIdle());
 }
 
 TEST_F(WindowTest, WindowFlagsReachTheWindowManagerHints) {

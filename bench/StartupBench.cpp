@@ -23,6 +23,7 @@
 #include "data/KodPocztowy.h"
 #include "data/Osoba.h"
 #include "data/Towar.h"
+#include "invoice/Faktura.h"
 
 namespace {
 
@@ -32,8 +33,9 @@ std::string Numbered(const char* prefix, int i) {
     return std::string(prefix) + " " + std::to_string(i);
 }
 
-// A data folder with the given numbers of goods, contractors and postal codes.
-std::string MakeFolder(int goods, int contractors, int codes) {
+// A data folder with the given numbers of goods, contractors and postal codes, and of
+// archived invoices (copies of one, under names of their own, as the archive names them).
+std::string MakeFolder(int goods, int contractors, int codes, int archived = 0) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "kalmeno-startup-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
@@ -72,6 +74,31 @@ std::string MakeFolder(int goods, int contractors, int codes) {
     kody.SaveToFile((data + "/kodypocztowe.dat").c_str(), Tag("DB_P"), 1);
     KLConfig config;
     config.SaveToFile((data + "/config.dat").c_str());
+    if (archived > 0) {
+        Faktura invoice;
+        invoice.number = "00001/2026";
+        invoice.buyer.name = "Hurtownia Nowak";
+        const std::string first = data + "/archiwum/fvat_00001_2026.fvt";
+        if (!invoice.SaveToFile(first.c_str()))
+            return std::string();
+        std::string bytes;
+        if (std::FILE* in = std::fopen(first.c_str(), "rb")) {
+            char buffer[65536];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+                bytes.append(buffer, n);
+            std::fclose(in);
+        }
+        for (int i = 2; i <= archived; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/archiwum/fvat_%05d_%04d.fvt", i % 100000,
+                          2026 - i / 100000);
+            if (std::FILE* out = std::fopen((data + name).c_str(), "wb")) {
+                std::fwrite(bytes.data(), 1, bytes.size(), out);
+                std::fclose(out);
+            }
+        }
+    }
     return pattern;
 }
 
@@ -98,8 +125,8 @@ bool NextEvent(Display* display, XEvent& event, int seconds) {
     return true;
 }
 
-void Run(benchmark::State& state, int goods, int contractors, int codes) {
-    const std::string folder = MakeFolder(goods, contractors, codes);
+void Run(benchmark::State& state, int goods, int contractors, int codes, int archived = 0) {
+    const std::string folder = MakeFolder(goods, contractors, codes, archived);
     Display* display = XOpenDisplay(nullptr);
     if (folder.empty() || !display) {
         state.SkipWithError("no folder or no X server");
@@ -163,6 +190,13 @@ void BM_StartupEmpty(benchmark::State& state) {
     Run(state, 0, 0, 0);
 }
 BENCHMARK(BM_StartupEmpty)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Start-up to the launcher is the same with an archive of 200,000 invoices as with none: the
+// removal of leftover temporaries, which reads the whole archive folder, runs beside it.
+void BM_Startup200kArchived(benchmark::State& state) {
+    Run(state, 0, 0, 0, 200000);
+}
+BENCHMARK(BM_Startup200kArchived)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_Startup100kGoods100kContractors10kCodes(benchmark::State& state) {
     Run(state, 100000, 100000, 10000);

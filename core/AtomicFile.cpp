@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <shared_mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +116,11 @@ const char* FileKindWords(unsigned mode) {
     return "to jest urządzenie";
 }
 
+std::shared_mutex& TemporariesLock() {
+    static std::shared_mutex lock;
+    return lock;
+}
+
 std::string AtomicTemporaryName(const std::string& path, unsigned number) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".tmp%06x", number & 0xFFFFFFu);
@@ -134,6 +140,8 @@ bool WriteFileAtomically(const char* path, std::initializer_list<std::string_vie
         return false;
     struct stat old;
     const bool exists = ::lstat(path, &old) == 0;
+    // From the temporary's making to its rename, the removal of leftovers keeps off it.
+    std::shared_lock<std::shared_mutex> writing(TemporariesLock());
     std::string temporary;
     const int fd = CreateTemporary(target, temporary);
     if (fd < 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <shared_mutex>
+
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -35,3 +37,8 @@ std::string AtomicTemporaryName(const std::string& path, unsigned number);
 
 // Why a write failed, in the words the user is told ("nie ma takiego katalogu").
 const char* WriteFailureReason(int error);
+
+// Held shared by every atomic write from the making of its temporary file until the rename,
+// and alone by the removal of temporaries a killed save left (DataFolder): that removal,
+// which runs beside the program's start, never takes the temporary of a write under way.
+std::shared_mutex& TemporariesLock();

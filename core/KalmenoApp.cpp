@@ -128,8 +128,13 @@ KalmenoApp::KalmenoApp()
     ownsFolder = true;
     mkdir(".kalmeno/archiwum", 0777);
     // What a save killed midway left; the rename that ends a save never happened, so the
-    // file it was meant for is whole in its previous version.
-    folder.RemoveLeftoverTemporaries();
+    // file it was meant for is whole in its previous version. Removed beside the start-up:
+    // the folder stays locked until it is done, and saves wait for it (TemporariesLock).
+    try {
+        leftoverRemoval = std::thread([this] { folder.RemoveLeftoverTemporaries(); });
+    } catch (const std::system_error&) {
+        folder.RemoveLeftoverTemporaries();
+    }
 
     // Towar::GetEditWindow and Osoba::GetEditWindow make these dialogs from now on.
     SetTowarEditWindowMaker([](Towar* towar) -> BWindow* { return new TowarDlg(towar); });
@@ -315,6 +320,7 @@ std::string KalmenoApp::LeftAloneNotice() {
 // windows may have used until now. A copy that found another one running on its folder writes
 // nothing.
 KalmenoApp::~KalmenoApp() {
+    WaitForLeftoverRemoval();
     if (ownsFolder)
         WriteFiles();
     delete printSettings;
@@ -323,6 +329,11 @@ KalmenoApp::~KalmenoApp() {
 bool KalmenoApp::SaveAllData() {
     Guard guard(dataLock);
     return WriteFiles();
+}
+
+void KalmenoApp::WaitForLeftoverRemoval() {
+    if (leftoverRemoval.joinable())
+        leftoverRemoval.join();
 }
 
 bool KalmenoApp::OwnsDataFolder() const {

@@ -9,6 +9,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class BMessage;
@@ -50,6 +51,11 @@ public:
     // be used (it is a file, it cannot be entered): this copy told the user why, loaded
     // nothing, opened no window and writes nothing; main ends it at once.
     bool OwnsDataFolder() const;
+
+    // Waits until the temporaries a killed save left are removed. The removal runs beside the
+    // start-up (it reads the whole archive folder, which with thousands of invoices would
+    // hold up the launcher), and every save waits for it by itself.
+    void WaitForLeftoverRemoval();
 
     // A new invoice's number, taken from the configuration and recorded in its file at once.
     struct TakenNumber {
@@ -141,6 +147,7 @@ private:
 
     DataFolder folder; // locked for the whole run
     bool ownsFolder;
+    std::thread leftoverRemoval;
     // Per file (the three stores, then the configuration): the bytes last written, so that a
     // later save writes only what changed; and whether the file is left as it is (it could
     // not be read, or it is damaged and no copy of it could be kept: it is not overwritten),

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,6 +188,8 @@ std::vector<std::string> DataFolder::RemoveLeftoverTemporaries() {
     std::vector<std::string> removed;
     if (lockFd < 0)
         return removed; // another copy's save may be under way
+    // And this copy's own saves wait meanwhile.
+    std::unique_lock<std::shared_mutex> alone(TemporariesLock());
     const std::string archive = path + "/archiwum";
     for (const std::string& dir : {path, archive}) {
         DIR* listing = ::opendir(dir.c_str());

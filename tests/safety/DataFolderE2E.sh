@@ -150,6 +150,9 @@ done
 start "$work/d"
 leftover=$started
 window_of "$leftover" '^Kalmeno 0\.6\.1$' >/dev/null
+# The removal runs beside the start-up; the run ends only once it is done.
+quit_by_wyjscie "$leftover"
+[ "$ended" -eq 0 ] || fail "ended with status $ended"
 for name in .kalmeno/towary.dat.tmp1a2b3c .kalmeno/config.dat.tmp000000 \
     .kalmeno/archiwum/fvat_00012_2026.fvt.tmpabcdef; do
     [ ! -e "$work/d/$name" ] || fail "$name was not removed"
@@ -158,6 +161,4 @@ for name in .kalmeno/notatki.txt.tmp123456 .kalmeno/towary.dat.tmpXYZ123 \
     .kalmeno/archiwum/fvat_00012_2026.fvt; do
     [ "$(cat "$work/d/$name")" = "keep" ] || fail "$name was touched"
 done
-quit_by_wyjscie "$leftover"
-[ "$ended" -eq 0 ] || fail "ended with status $ended"
 echo "leftover temporaries: the program's own removed, others kept"

@@ -644,6 +644,7 @@ TEST_F(KalmenoAppTest, LeftoverTemporariesOfKilledSavesAreRemovedAtStart) {
         WriteFile(name, "keep");
 
     KalmenoRun program;
+    program.app->WaitForLeftoverRemoval();
     for (const std::string& name : leftovers)
         EXPECT_FALSE(fs::exists(name)) << name;
     for (const std::string& name : others)

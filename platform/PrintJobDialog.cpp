@@ -1,5 +1,7 @@
 #include "platform/PrintJobDialog.h"
 
+#include "core/ExportTarget.h"
+
 #include "platform/ReplaceQuestion.h"
 
 #include "platform/BButton.h"
@@ -124,7 +126,11 @@ void PrintJobDialog::MessageReceived(BMessage* message) {
         const std::string file = ExpandHome(Trimmed(fFile->Text()));
         // A file that is there is replaced only when the user says so; otherwise the dialog
         // stays for another name. (An emptied field means the file offered.)
-        if (printer.empty() && !platform::MayReplace(file.empty() ? fOffered : file))
+        // A file of the program's own (in its data folder) is not asked about: the invoice
+        // window refuses it once the dialog is answered.
+        const std::string target = file.empty() ? fOffered : file;
+        if (printer.empty() && RefusedExportTarget(target.c_str(), nullptr).empty() &&
+            !platform::MayReplace(target))
             break;
         fAnswer->printer = printer;
         fAnswer->file = file;

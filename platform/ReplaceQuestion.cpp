@@ -12,6 +12,9 @@ bool MayReplace(const std::string& path) {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return true;
+    // Nor a symbolic link to a file: no writer replaces a link (see WriteFileAtomically).
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return true;
     const std::string text = "Plik „" + path + "” już istnieje.\nZastąpić?";
     // "Anuluj" first: Escape presses it.
     return (new BAlert("Zastąpić?", text.c_str(), "Anuluj", "Zastąp", nullptr, B_WIDTH_AS_USUAL,

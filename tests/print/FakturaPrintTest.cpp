@@ -723,3 +723,44 @@ TEST_F(CupsPrintTest, TheWindowGoesOnWhileTheSchedulerDoesNotAnswer) {
 }
 
 } // namespace
+
+namespace {
+
+// A PDF file chosen in the data folder (the invoice's own archive file among them, by any
+// path) is refused with word why and without the replace question; the file stays as it was.
+TEST_F(PrintTest, APrintNeverReplacesAFileOfTheProgram) {
+    StartProgram();
+    FakturaWnd* window = FilledInvoice();
+    ASSERT_NE(window, nullptr);
+    // Printing saves first, so the invoice's own file is there when the dialog asks.
+    const std::string own = std::filesystem::absolute(ArchiveFileOf(Number(window))).string();
+    bool first = true;
+    for (const std::string& target :
+         {own, std::string(".kalmeno/config.dat"), std::string(".kalmeno/nowy.pdf")}) {
+        SCOPED_TRACE(target);
+        Post(window, MSG_PRINT_ORIGINAL);
+        if (first)
+            AnswerPageSetUp("OK");
+        first = false;
+        BWindow* job = harness::FindWindow(kJob);
+        ASSERT_NE(job, nullptr);
+        const bool existed = std::filesystem::exists(target);
+        const std::string before = existed ? ReadFile(target) : "";
+        Retype(FileField(job), target, false);
+        AnswerJob("Drukuj");
+        EXPECT_EQ(harness::FindAlert("Zastąpić?"), nullptr) << "asked before refusing";
+        BAlert* alert = harness::FindAlert("Błąd");
+        ASSERT_NE(alert, nullptr);
+        EXPECT_NE(harness::AlertText(alert).find("katalogu danych programu"), std::string::npos)
+            << harness::AlertText(alert);
+        ASSERT_TRUE(harness::PressButton(alert, "OK"));
+        ASSERT_TRUE(harness::WaitIdle());
+        EXPECT_EQ(std::filesystem::exists(target), existed);
+        if (existed) {
+            EXPECT_EQ(ReadFile(target), before);
+        }
+    }
+    EXPECT_TRUE(PdfFilesAtHome().empty());
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/AtomicFile.h"
@@ -148,6 +149,41 @@ TEST(SpecialFilesTest, TheLockFileIsNeverFollowedAndEachObstacleIsTold) {
         EXPECT_FALSE(second.Lock());
         EXPECT_EQ(second.LockFailure(), "Kalmeno jest już uruchomione w tym katalogu.");
     }
+}
+
+// A data folder the user may not enter, told as that and not as another copy running. The
+// tests run as root, whom permissions do not stop: the lock is tried by a child process that
+// has become nobody.
+TEST(SpecialFilesTest, ADataFolderTheUserMayNotEnterIsToldAsSuch) {
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
+    const std::string folder = dir.File(".kalmeno");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0); // root's, closed to others
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string said = "could not become nobody";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            DataFolder data(folder.c_str());
+            said = data.Lock() ? "locked" : data.LockFailure();
+        }
+        (void)!::write(pipeFds[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string said;
+    char chunk[512];
+    ssize_t got;
+    while ((got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0)
+        said.append(chunk, size_t(got));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_NE(said.find("nie ma dostępu"), std::string::npos) << said;
+    EXPECT_EQ(said.find("już uruchomione"), std::string::npos) << said;
 }
 
 // By identity, not by spelling: "./a.fvt", "a.fvt", a hard or symbolic link to it are one

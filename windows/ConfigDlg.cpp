@@ -117,11 +117,6 @@ void NumberMark::Draw(BRect) {
     if (!shown)
         return;
     SetHighColor(160, 0, 0, 255);
-    if (text == nullptr) {
-        StrokeRect(Bounds());
-        StrokeRect(Bounds().InsetByCopy(1, 1));
-        return;
-    }
     SetFontSize(9);
     MovePenTo(0, 10);
     DrawString(text);
@@ -133,9 +128,6 @@ ConfigDlg::ConfigDlg()
     BView* widoczek = new BView(BRect(0, 0, 300, 340), "widoczek", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
     widoczek->SetViewColor(210, 210, 210, 255);
 
-    // Behind the field, two points wider on each side: only its border shows.
-    numberFrame = new NumberMark(BRect(3, 3, 292, 27), "NumberMark", nullptr);
-    widoczek->AddChild(numberFrame);
     fakturaNum =
         MakeField(BRect(5, 5, 290, 25), "fakturanum", "Numer następnej faktury:", MSG_CFG_NUMBER,
                   MSG_CFG_NUMBER_EDITED, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
@@ -195,7 +187,7 @@ void ConfigDlg::MessageReceived(BMessage* message) {
         knownNumber = fakturaNum->Text();
         const long long number = NumberIn(knownNumber);
         numberRefused = !KLConfig::InRange(number);
-        numberFrame->SetShown(numberRefused);
+        fakturaNum->SetMarked(numberRefused);
         numberWords->SetShown(numberRefused);
         if (!numberRefused) {
             Guard guard(app->dataLock);

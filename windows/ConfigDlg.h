@@ -8,9 +8,9 @@
 class BCheckBox;
 class BTextControl;
 
-// The mark of a next invoice number outside 1 … 99999999: a thin dark red frame around the
-// field and, at the foot of the dialog, the range in words. Such a number is not taken into
-// the configuration, which keeps the last good one.
+// With the field's own mark, the word for a next invoice number outside 1 … 99999999, at the
+// foot of the dialog: the range. Such a number is not taken into the configuration, which
+// keeps the last good one.
 class NumberMark : public BView {
 public:
     NumberMark(BRect frame, const char* name, const char* text);
@@ -20,7 +20,7 @@ public:
     void Draw(BRect updateRect) override;
 
 private:
-    const char* text; // null: the frame
+    const char* text;
     bool shown = false;
 };
 
@@ -51,7 +51,6 @@ public:
     BCheckBox* dodajKody;
     BCheckBox* uzyjKody;
     BTextControl* fakturaMiejsce;
-    NumberMark* numberFrame;
     NumberMark* numberWords;
 
     static constexpr const char* kNumberRangeText =

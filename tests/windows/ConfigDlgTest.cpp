@@ -158,16 +158,14 @@ TEST_F(ConfigDlgTest, EveryKeystrokeReachesTheConfigurationAtOnce) {
 }
 
 // A number in 1 ... 99999999 is stored and shown as stored; anything else is marked (the frame
-// around the field and the range in words), stays in the field for the user to mend, and is
+// on the field and the range in words), stays in the field for the user to mend, and is
 // not stored: the configuration keeps the last good number the field held (it follows every
 // keystroke), so no form can take a number outside the range.
 TEST_F(ConfigDlgTest, ACommittedNumberIsShownAsStoredAndOneOutOfRangeIsMarked) {
     BWindow* dialog = OpenDialog();
     ASSERT_NE(dialog, nullptr);
     BTextControl* number = Field(dialog, "fakturanum");
-    auto* frame = dynamic_cast<NumberMark*>(harness::FindView(dialog, "NumberMark"));
     auto* words = dynamic_cast<NumberMark*>(harness::FindView(dialog, "NumberRange"));
-    ASSERT_NE(frame, nullptr);
     ASSERT_NE(words, nullptr);
     struct Case {
         const char* typed;
@@ -197,7 +195,7 @@ TEST_F(ConfigDlgTest, ACommittedNumberIsShownAsStoredAndOneOutOfRangeIsMarked) {
         EXPECT_EQ(after, c.stored != 0 ? c.stored : before);
         EXPECT_TRUE(KLConfig::InRange(after)) << after;
         EXPECT_EQ(harness::Text(number), c.shown);
-        EXPECT_EQ(frame->Shown(), c.stored == 0);
+        EXPECT_EQ(number->IsMarked(), c.stored == 0);
         EXPECT_EQ(words->Shown(), c.stored == 0);
     }
 }

@@ -274,4 +274,47 @@ BENCHMARK(BM_KeystrokeInRowField)
 
 } // namespace
 
+// A closed invoice window gives its memory back to the system: the resident memory after
+// opening and closing a 1000-line invoice, once and 200 times, against the level before the
+// first opening (goal: within 1 MB). Run it alone, first in its process, for the level before:
+//   bench/EditorBench --benchmark_filter=GivesMemoryBack
+void BM_OpenCloseThousandLineInvoiceGivesMemoryBack(benchmark::State& state) {
+    KalmenoApp* app = Program();
+    const std::string path = WriteInvoice(1000);
+    constexpr int Cycles = 200;
+    double before = 0, afterFirst = 0, afterAll = 0, highest = 0, heapFirst = 0, heapAll = 0;
+    for (auto _ : state) {
+        harness::WaitIdle();
+        before = ResidentMegabytes();
+        for (int cycle = 0; cycle < Cycles; ++cycle) {
+            app->ShowNewWindow(path.c_str());
+            FakturaWnd* window = NewestInvoiceWindow();
+            if (window == nullptr) {
+                state.SkipWithError("no invoice window opened");
+                return;
+            }
+            window->form->WaitForReplay(0);
+            harness::WaitIdle();
+            highest = std::max(highest, ResidentMegabytes());
+            CloseInvoiceWindows();
+            if (cycle == 0) {
+                afterFirst = ResidentMegabytes();
+                heapFirst = HeapInUseMegabytes();
+            }
+        }
+        afterAll = ResidentMegabytes();
+        heapAll = HeapInUseMegabytes();
+    }
+    state.counters["rss_before_MB"] = before;
+    state.counters["open_rss_MB"] = highest;
+    state.counters["first_close_delta_MB"] = afterFirst - before;
+    state.counters["after_200_delta_MB"] = afterAll - before;
+    // The heap in use from the first closing to the last: what the cycles kept allocated.
+    state.counters["heap_kept_kB"] = 1024 * (heapAll - heapFirst);
+}
+BENCHMARK(BM_OpenCloseThousandLineInvoiceGivesMemoryBack)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 BENCHMARK_MAIN();

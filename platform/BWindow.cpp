@@ -14,6 +14,7 @@
 #include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -324,6 +325,10 @@ void BWindow::Close() {
     std::function<void()> notice = std::move(fClosedNotice);
     delete this;
     tWindowOfThread = nullptr;
+    // What the window held goes back to the system, not only to the allocator: each window
+    // thread allocates from an arena of its own, which keeps freed pages mapped (a closed
+    // 1000-line invoice left 13 MB resident for good).
+    ::malloc_trim(0);
     if (notice)
         notice();
     platform::LooperRegistry::WindowThreadFinished();

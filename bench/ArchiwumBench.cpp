@@ -1,5 +1,6 @@
 // The archive search over 20,000 invoices on disk (one file each, 3 to 12 lines), side by side
-// with `grep -rlF TEXT .kalmeno/archiwum` on the same files with a warm page cache, for a text
+// with `grep -rlF TEXT .kalmeno/archiwum` and `rg -l -F TEXT .kalmeno/archiwum` (x_rg beside
+// x_grep) on the same files with a warm page cache, for a text
 // found in a few invoices (40: few; 440: hit) and one found in none (miss):
 //  - Grep: the grep process, started and waited for;
 //  - ArchiwumContainsString: the files loaded and searched one by one, invoice by invoice, the
@@ -141,31 +142,44 @@ const Archive& TheArchive() {
     return archive;
 }
 
-// Grep's mean time per text in this run, for the x_grep of the others.
+// Grep's and ripgrep's mean times per text in this run, for the x_grep and x_rg of the others.
 std::map<std::string, double>& GrepSeconds() {
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+std::map<std::string, double>& RipgrepSeconds() {
     static std::map<std::string, double> seconds;
     return seconds;
 }
 
 void CompareWithGrep(benchmark::State& state, const std::string& text, double seconds) {
+    if (state.iterations() == 0)
+        return;
+    const double mean = seconds / double(state.iterations());
     const auto grep = GrepSeconds().find(text);
-    if (grep != GrepSeconds().end() && grep->second > 0 && state.iterations() > 0)
-        state.counters["x_grep"] = seconds / double(state.iterations()) / grep->second;
+    if (grep != GrepSeconds().end() && grep->second > 0)
+        state.counters["x_grep"] = mean / grep->second;
+    const auto rg = RipgrepSeconds().find(text);
+    if (rg != RipgrepSeconds().end() && rg->second > 0)
+        state.counters["x_rg"] = mean / rg->second;
 }
 
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// grep -rlF TEXT .kalmeno/archiwum, its list of files thrown away.
-bool RunGrep(const char* text) {
+// grep -rlF TEXT .kalmeno/archiwum (or rg -l -F TEXT .kalmeno/archiwum), its list of files
+// thrown away.
+bool RunGrep(const char* text, bool ripgrep = false) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {"grep", "-rlF", text, ".kalmeno/archiwum", nullptr};
+    const char* grepArgv[] = {"grep", "-rlF", text, ".kalmeno/archiwum", nullptr};
+    const char* rgArgv[] = {"rg", "-l", "-F", text, ".kalmeno/archiwum", nullptr};
+    const char** argv = ripgrep ? rgArgv : grepArgv;
     pid_t pid = 0;
     const int spawned =
-        posix_spawnp(&pid, "grep", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
@@ -193,6 +207,28 @@ void BM_Grep(benchmark::State& state, const char* text) {
 BENCHMARK_CAPTURE(BM_Grep, miss, Miss)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Grep, hit, Hit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Grep, few, Few)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ripgrep (Debian's ripgrep) the same way, in the same run.
+void BM_Ripgrep(benchmark::State& state, const char* text) {
+    if (TheArchive().root.empty()) {
+        state.SkipWithError("could not write the archive");
+        return;
+    }
+    RunGrep(text, true);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!RunGrep(text, true)) {
+            state.SkipWithError("rg did not run");
+            return;
+        }
+        total += Seconds(std::chrono::steady_clock::now() - start);
+    }
+    RipgrepSeconds()[text] = total / double(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_Ripgrep, miss, Miss)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Ripgrep, hit, Hit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Ripgrep, few, Few)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Search(benchmark::State& state, const char* text, bool describe) {
     const Archive& archive = TheArchive();

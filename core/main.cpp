@@ -1,5 +1,6 @@
 #include "core/KalmenoApp.h"
 #include "core/Version.h"
+#include "kopia/KopiaCommand.h"
 #include "ksef/KsefCommand.h"
 #include "ksef/net/KsefSendCommand.h"
 #include "print/FakturaPdfExport.h"
@@ -28,6 +29,10 @@ constexpr Command kCommands[] = {
     {"kalmeno --zestawienie OKRES WYJŚCIE.csv [sprzedaz]",
      "zestawienie sprzedaży okresu (2026-11, 2026-Q4, 2026 albo 2026-11-01..2026-11-30) jako "
      "CSV; według dat sprzedaży, gdy podano sprzedaz"},
+    {"kalmeno --backup KOPIA.tar.gz",
+     "kopia zapasowa całego katalogu danych .kalmeno w jednym pliku (gdy program nie działa)"},
+    {"kalmeno --restore KOPIA.tar.gz KATALOG",
+     "sprawdza kopię w całości i odtwarza ją jako KATALOG/.kalmeno (nigdy na istniejące dane)"},
     {"kalmeno --help", "ten opis"},
     {"kalmeno --version", "wersja programu"},
 };
@@ -60,6 +65,11 @@ int main(int argc, char** argv) {
         // The sales register of ./.kalmeno/archiwum as CSV: no window, no display.
         if (std::strcmp(option, "--zestawienie") == 0)
             return ZestawienieCommand(argc - 2, argv + 2, stdout, stderr);
+        // The backup of ./.kalmeno, and a backup restored into a folder: no window, no display.
+        if (std::strcmp(option, "--backup") == 0)
+            return BackupCommand(argc - 2, argv + 2, stdout, stderr);
+        if (std::strcmp(option, "--restore") == 0)
+            return RestoreCommand(argc - 2, argv + 2, stdout, stderr);
         if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
             PrintUsage(stdout);
             return 0;

@@ -8,7 +8,7 @@ KALMENO_BUILD_PACKAGES=(
     libxml2-dev
     libcairo2-dev libpango1.0-dev libcups2-dev fonts-dejavu-extra
     libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
-    libqrencode-dev
+    libqrencode-dev libarchive-dev zlib1g-dev
 )
 KALMENO_TEST_PACKAGES=(
     libgtest-dev googletest libbenchmark-dev clang-format

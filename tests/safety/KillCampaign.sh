@@ -8,7 +8,10 @@
 #    every file at its rename); archived invoices of earlier runs are never touched;
 #  - the next start removes every temporary file the kill left, opens the launcher, and every
 #    data file and every archive file loads whole;
-#  - the number that start hands out is above every number shown in an invoice window before.
+#  - the number that start hands out is above every number shown in an invoice window before;
+#  - a backup made of the folder as the kill left it ("kalmeno --backup") restores into an empty
+#    folder ("kalmeno --restore") with every file byte for byte as it was, but the lock file
+#    and the temporaries of a killed save, which a backup leaves out.
 #
 # Modes:
 #  step    the shim kills the program at the 1st, 2nd, ... call of a save (open, write,
@@ -141,6 +144,21 @@ check_after() {
     return 0
 }
 
+# The folder as the kill left it, backed up and restored elsewhere: the same files, byte for byte.
+backups=0
+backup_check() {
+    rm -rf "$work/restored" "$work/copy.tar.gz"
+    "$program" --backup "$work/copy.tar.gz" >/dev/null 2>"$work/backup-errors" ||
+        fail "the backup after the kill failed: $(cat "$work/backup-errors")"
+    "$program" --restore "$work/copy.tar.gz" "$work/restored" >/dev/null 2>"$work/backup-errors" ||
+        fail "the backup did not restore: $(cat "$work/backup-errors")"
+    # The note of the backup's date is written after the copy is made.
+    diff -r -x kalmeno.lock -x kopia-zapasowa -x '*.tmp[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]' \
+        .kalmeno "$work/restored/.kalmeno" >"$work/backup-diff" ||
+        fail "the restored backup differs: $(head -n 5 "$work/backup-diff")"
+    backups=$((backups + 1))
+}
+
 # The user's sequence, until the program is gone.
 sequence() { # run
     local invoice
@@ -210,6 +228,7 @@ if [ "$mode" = step ]; then
         sequence "$run"
         kill_and_wait
         check_after
+        backup_check
     done
 else
     # A run with no kill measures how long each save takes; the kills are aimed within that.
@@ -232,6 +251,8 @@ else
         sequence "$run"
         kill_and_wait
         check_after
+        # A backup every tenth run: enough kills of every kind meet it.
+        [ $((run % 10)) -eq 1 ] && backup_check
         [ $((run % 100)) -eq 0 ] && echo "run $run: $kills kills, $mid_save in the middle of a save"
     done
 fi
@@ -247,5 +268,6 @@ echo "mode $mode: $runs runs, $kills killed by SIGKILL ($mid_save in the middle 
     "$left_temporaries leaving temporaries, $removed_temporaries temporaries removed at the" \
     "next start), $ended_before_kill ended before the kill; stores of $entries entries;" \
     "files after the kills: $old_versions old, $new_versions new versions;" \
-    "$invoices invoices archived, numbers handed out up to $handed_max, none twice" \
+    "$invoices invoices archived, numbers handed out up to $handed_max, none twice;" \
+    "$backups backups of the folder a kill left restored byte for byte" \
     "${total_steps:+; $total_steps calls of the sequence killed one by one}"

@@ -130,3 +130,9 @@ constexpr uint32 MSG_ZESTAWIENIE_CSV = 2802;
 constexpr uint32 MSG_ZESTAWIENIE_DRUKUJ = 2803;
 constexpr uint32 MSG_SAVE_AS_SAVE = 2804;
 constexpr uint32 MSG_SAVE_AS_CANCEL = 2805;
+
+// The backup: the launcher's "Kopia zapasowa…", and its window's "Utwórz kopię…" and
+// "Przywróć z kopii…".
+constexpr uint32 MSG_SHOW_KOPIA = 2810;
+constexpr uint32 MSG_KOPIA_UTWORZ = 2811;
+constexpr uint32 MSG_KOPIA_PRZYWROC = 2812;

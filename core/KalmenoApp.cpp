@@ -13,11 +13,13 @@
 #include "editor/FakturaWnd.h"
 #include "editor/KorektaWnd.h"
 #include "invoice/Korekta.h"
+#include "kopia/KopiaZapasowa.h"
 #include "platform/BAlert.h"
 #include "platform/BMessage.h"
 #include "windows/ArchiwumDlg.h"
 #include "windows/ConfigDlg.h"
 #include "windows/DataBaseWindow.h"
+#include "windows/KopiaDlg.h"
 #include "windows/OsobaDlg.h"
 #include "windows/TaskWindow.h"
 #include "windows/TowarDlg.h"
@@ -213,6 +215,12 @@ void KalmenoApp::LoadFiles() {
     if (!damaged.empty())
         (new BAlert("Kalmeno", damaged.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
                     B_WARNING_ALERT))
+            ->Go(nullptr);
+    const std::string reminder =
+        kopia::Przypomnienie(folder.path, std::time(nullptr), kBackupReminderDays);
+    if (!reminder.empty())
+        (new BAlert("Kopia zapasowa", reminder.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
+                    B_INFO_ALERT))
             ->Go(nullptr);
 }
 
@@ -447,6 +455,10 @@ void KalmenoApp::ShowArchiwum() {
 
 void KalmenoApp::ShowZestawienie() {
     (new ZestawienieWnd())->Show();
+}
+
+void KalmenoApp::ShowKopia() {
+    (new KopiaDlg())->Show();
 }
 
 void KalmenoApp::MakeFakturaActive(FakturaWnd* window) {

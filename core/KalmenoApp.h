@@ -101,6 +101,11 @@ public:
     void ShowArchiwum();
     // A new window of the sales register; not registered, as the archive window is not.
     void ShowZestawienie();
+    // The backup window ("Kopia zapasowa"); not registered either.
+    void ShowKopia();
+    // A backup older than this many days (or none, the folder in use that long) is told at
+    // start.
+    static constexpr int kBackupReminderDays = 30;
     void MakeFakturaActive(FakturaWnd* window);
     void MakeFakturaInactive(FakturaWnd* window);
     // The current invoice window, to compare with or to test for none; it may close at any

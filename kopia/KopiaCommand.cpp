@@ -29,8 +29,10 @@ int BackupCommand(int argc, char** argv, FILE* out, FILE* err) {
         return Fail(err, "w tym katalogu nie ma danych programu (.kalmeno)");
     DataFolder folder(".kalmeno");
     if (!folder.Lock())
-        return Fail(err, folder.LockFailure() +
-                             " Kopię zapasową zrób w programie („Kopia zapasowa…”) albo po jego zamknięciu.");
+        return Fail(
+            err,
+            folder.LockFailure() +
+                " Kopię zapasową zrób w programie („Kopia zapasowa…”) albo po jego zamknięciu.");
     kopia::Wynik wynik;
     std::string problem;
     if (!kopia::Zapisz(".kalmeno", argv[0], wynik, problem))

@@ -129,6 +129,8 @@ bool IsGzip(const std::string& bytes) {
            static_cast<unsigned char>(bytes[1]) == 0x8b;
 }
 
+std::string TimeText(std::time_t when, const char* format);
+
 bool Fail(std::string& problem, const std::string& text) {
     problem = text;
     return false;
@@ -159,12 +161,12 @@ bool Utworz(const std::string& dataDir, std::string& out, Wynik& wynik, std::str
     std::vector<std::string> folders;
     fs::recursive_directory_iterator walk(dataDir, fs::directory_options::none, error);
     if (error)
-        return Fail(problem, "Nie można odczytać katalogu danych „" + dataDir + "”: " +
-                                 error.message() + ".");
+        return Fail(problem, "Nie można odczytać katalogu danych „" + dataDir +
+                                 "”: " + error.message() + ".");
     for (auto it = walk; it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (error)
-            return Fail(problem, "Nie można odczytać katalogu danych „" + dataDir + "”: " +
-                                     error.message() + ".");
+            return Fail(problem, "Nie można odczytać katalogu danych „" + dataDir +
+                                     "”: " + error.message() + ".");
         const fs::path relative = it->path().lexically_relative(dataDir);
         const std::string name = it->path().filename().string();
         const std::string inCopy = std::string(kTop) + "/" + relative.generic_string();
@@ -185,19 +187,21 @@ bool Utworz(const std::string& dataDir, std::string& out, Wynik& wynik, std::str
         file.path = inCopy;
         struct stat info;
         if (!ReadRegular(it->path().string(), file.bytes, info))
-            return Fail(problem, "Nie można odczytać pliku „" + it->path().string() + "”: " +
-                                     std::strerror(errno) + ". Kopia nie powstała.");
+            return Fail(problem, "Nie można odczytać pliku „" + it->path().string() +
+                                     "”: " + std::strerror(errno) + ". Kopia nie powstała.");
         file.mode = info.st_mode & 0777;
         file.mtime = info.st_mtime;
         wynik.bajty += file.bytes.size();
         files.push_back(std::move(file));
     }
-    std::sort(files.begin(), files.end(), [](const Plik& a, const Plik& b) { return a.path < b.path; });
+    std::sort(files.begin(), files.end(),
+              [](const Plik& a, const Plik& b) { return a.path < b.path; });
     std::sort(folders.begin(), folders.end());
 
     std::string manifest = std::string(kManifestHead) + "\n";
     for (const Plik& file : files)
-        manifest += Sha256Hex(file.bytes) + " " + std::to_string(file.bytes.size()) + " " + file.path + "\n";
+        manifest += Sha256Hex(file.bytes) + " " + std::to_string(file.bytes.size()) + " " +
+                    file.path + "\n";
 
     Archive a(archive_write_new());
     if (!a || archive_write_add_filter_gzip(a.get()) != ARCHIVE_OK ||
@@ -218,7 +222,8 @@ bool Utworz(const std::string& dataDir, std::string& out, Wynik& wynik, std::str
         if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK)
             return false;
         return !bytes || bytes->empty() ||
-               archive_write_data(a.get(), bytes->data(), bytes->size()) == la_ssize_t(bytes->size());
+               archive_write_data(a.get(), bytes->data(), bytes->size()) ==
+                   la_ssize_t(bytes->size());
     };
     bool ok = add(kManifest, &manifest, 0644, now) && add(kTop, nullptr, 0700, now);
     for (const std::string& folder : folders)
@@ -227,15 +232,17 @@ bool Utworz(const std::string& dataDir, std::string& out, Wynik& wynik, std::str
         ok = ok && add(file.path, &file.bytes, file.mode, file.mtime);
     ok = archive_write_close(a.get()) == ARCHIVE_OK && ok;
     if (!ok)
-        return Fail(problem, "Nie można utworzyć archiwum kopii zapasowej: " +
-                                 std::string(archive_error_string(a.get()) ? archive_error_string(a.get())
-                                                                           : "błąd biblioteki") +
-                                 ".");
+        return Fail(problem,
+                    "Nie można utworzyć archiwum kopii zapasowej: " +
+                        std::string(archive_error_string(a.get()) ? archive_error_string(a.get())
+                                                                  : "błąd biblioteki") +
+                        ".");
     wynik.pliki = int(files.size());
     return true;
 }
 
-bool Zapisz(const std::string& dataDir, const std::string& out, Wynik& wynik, std::string& problem) {
+bool Zapisz(const std::string& dataDir, const std::string& out, Wynik& wynik,
+            std::string& problem) {
     std::error_code error;
     const fs::path target = fs::weakly_canonical(fs::absolute(out, error), error);
     const fs::path data = fs::weakly_canonical(fs::absolute(dataDir, error), error);
@@ -248,20 +255,23 @@ bool Zapisz(const std::string& dataDir, const std::string& out, Wynik& wynik, st
         return false;
     int writeError = 0;
     if (!WriteFileAtomically(out.c_str(), {bytes}, writeError))
-        return Fail(problem, "Nie zapisano kopii zapasowej w pliku „" + out + "”: " +
-                                 WriteFailureReason(writeError) + ".");
+        return Fail(problem, "Nie zapisano kopii zapasowej w pliku „" + out +
+                                 "”: " + WriteFailureReason(writeError) + ".");
     // For the reminder at start; a copy whose date could not be noted is still a copy.
     ZapiszDateKopii(dataDir, std::time(nullptr));
     return true;
 }
 
-bool Przywroc(const std::string& in, const std::string& dir, Wynik& wynik, std::string& problem) {
+bool Przywroc(const std::string& in, const std::string& dir, Wynik& wynik, std::string& problem,
+              bool zastap) {
     wynik = Wynik();
     std::string bytes;
     struct stat info;
     if (!ReadRegular(in, bytes, info))
-        return Fail(problem, "Nie można odczytać pliku kopii „" + in + "”: " + std::strerror(errno) + ".");
-    const std::string foreign = "Plik „" + in + "” nie jest kopią zapasową Kalmeno: nic nie przywrócono.";
+        return Fail(problem,
+                    "Nie można odczytać pliku kopii „" + in + "”: " + std::strerror(errno) + ".");
+    const std::string foreign =
+        "Plik „" + in + "” nie jest kopią zapasową Kalmeno: nic nie przywrócono.";
     const std::string broken =
         "Kopia zapasowa „" + in + "” jest uszkodzona albo niepełna: nic nie przywrócono.";
 
@@ -330,11 +340,13 @@ bool Przywroc(const std::string& in, const std::string& dir, Wynik& wynik, std::
         return Fail(problem, foreign);
     std::map<std::string, std::pair<std::string, std::uint64_t>> listed;
     while (std::getline(lines, line)) {
-        const size_t a1 = line.find(' '), a2 = a1 == std::string::npos ? a1 : line.find(' ', a1 + 1);
+        const size_t a1 = line.find(' '),
+                     a2 = a1 == std::string::npos ? a1 : line.find(' ', a1 + 1);
         if (a2 == std::string::npos)
             return Fail(problem, broken);
-        listed[line.substr(a2 + 1)] = {line.substr(0, a1),
-                                       std::strtoull(line.substr(a1 + 1, a2 - a1 - 1).c_str(), nullptr, 10)};
+        listed[line.substr(a2 + 1)] = {
+            line.substr(0, a1),
+            std::strtoull(line.substr(a1 + 1, a2 - a1 - 1).c_str(), nullptr, 10)};
     }
     if (listed.size() != files.size())
         return Fail(problem, broken);
@@ -348,9 +360,11 @@ bool Przywroc(const std::string& in, const std::string& dir, Wynik& wynik, std::
     std::error_code error;
     const fs::path root(dir);
     const fs::path final = root / kTop;
-    if (fs::exists(fs::symlink_status(final, error)))
-        return Fail(problem, "W katalogu „" + dir + "” są już dane programu (.kalmeno): kopii nie "
-                             "przywraca się na istniejące dane. Wybierz pusty katalog.");
+    const bool replacing = fs::exists(fs::symlink_status(final, error));
+    if (replacing && !zastap)
+        return Fail(problem, "W katalogu „" + dir +
+                                 "” są już dane programu (.kalmeno): kopii nie "
+                                 "przywraca się na istniejące dane. Wybierz pusty katalog.");
     fs::create_directories(root, error);
     if (error)
         return Fail(problem, "Nie można utworzyć katalogu „" + dir + "”: " + error.message() + ".");
@@ -415,9 +429,22 @@ bool Przywroc(const std::string& in, const std::string& dir, Wynik& wynik, std::
         return unwritten(std::strerror(errno));
     }
     ::close(folderFd);
+    if (replacing) {
+        const std::string kept = std::string(kTop) + ".przed-przywroceniem-" +
+                                 TimeText(std::time(nullptr), "%Y%m%d-%H%M%S");
+        fs::rename(final, root / kept, error);
+        if (error)
+            return unwritten("obecnych danych nie udało się odłożyć (" + error.message() + ")");
+        wynik.zachowane = (root / kept).string();
+    }
     fs::rename(staging, final, error);
-    if (error)
+    if (error) {
+        if (replacing) {
+            std::error_code ignored;
+            fs::rename(wynik.zachowane, final, ignored); // the data as it was, back in place
+        }
         return unwritten(error.message());
+    }
     const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd >= 0) {
         ::fsync(rootFd);
@@ -438,9 +465,7 @@ std::string NazwaDomyslna(std::time_t now) {
 
 namespace {
 
-// The note: "2026-12-25 10:50:00" after a copy; "brak kopii od 2026-12-25 10:50:00" from the
-// first start that found none.
-constexpr const char* kNoCopySince = "brak kopii od ";
+// The note: "2026-12-25 10:50:00", written after a copy.
 
 std::time_t ParseTime(const char* text) {
     tm when{};
@@ -476,7 +501,7 @@ bool WriteNote(const std::string& dataDir, const std::string& text) {
 
 std::time_t OstatniaKopia(const std::string& dataDir) {
     std::string text;
-    if (!ReadNote(dataDir, text) || text.rfind(kNoCopySince, 0) == 0)
+    if (!ReadNote(dataDir, text))
         return 0;
     return ParseTime(text.c_str());
 }
@@ -485,28 +510,30 @@ bool ZapiszDateKopii(const std::string& dataDir, std::time_t when) {
     return WriteNote(dataDir, TimeText(when, "%Y-%m-%d %H:%M:%S") + "\n");
 }
 
-std::string Przypomnienie(const std::string& dataDir, std::time_t now, int days) {
-    if (days <= 0)
-        return {};
-    std::string text;
-    if (!ReadNote(dataDir, text)) {
-        // Counted from now on: a firm's first days need no reminder yet.
-        WriteNote(dataDir, kNoCopySince + TimeText(now, "%Y-%m-%d %H:%M:%S") + "\n");
-        return {};
-    }
-    const bool none = text.rfind(kNoCopySince, 0) == 0;
-    const std::time_t since = ParseTime(text.c_str() + (none ? std::strlen(kNoCopySince) : 0));
-    if (since == 0 || now - since < std::time_t(days) * 86400)
+std::string Przypomnienie(std::time_t lastCopy, std::time_t folderMade, std::time_t now, int days) {
+    const std::time_t since = lastCopy != 0 ? lastCopy : folderMade;
+    if (days <= 0 || since == 0 || now - since < std::time_t(days) * 86400)
         return {};
     const long age = long((now - since) / 86400);
-    if (none)
-        return "Nie zrobiono jeszcze kopii zapasowej danych, a program działa na nich od " +
-               std::to_string(age) + " dni. Wszystkie faktury są w jednym katalogu: awaria dysku "
+    if (lastCopy == 0)
+        return "Nie zrobiono jeszcze kopii zapasowej danych, a program pracuje na nich od " +
+               std::to_string(age) +
+               " dni. Wszystkie faktury są w jednym katalogu: awaria dysku "
                "zabierze je wszystkie. Zrób kopię przyciskiem „Kopia zapasowa…” w oknie głównym "
                "i przechowuj ją na innym dysku.";
     return "Ostatnia kopia zapasowa danych ma " + std::to_string(age) + " dni (z " +
-           TimeText(since, "%d.%m.%Y") + "). Zrób nową przyciskiem „Kopia zapasowa…” w oknie "
+           TimeText(since, "%d.%m.%Y") +
+           "). Zrób nową przyciskiem „Kopia zapasowa…” w oknie "
            "głównym i przechowuj ją na innym dysku.";
+}
+
+std::string Przypomnienie(const std::string& dataDir, std::time_t now, int days) {
+    struct statx info {};
+    std::time_t made = 0;
+    if (::statx(AT_FDCWD, dataDir.c_str(), 0, STATX_BTIME, &info) == 0 &&
+        (info.stx_mask & STATX_BTIME))
+        made = std::time_t(info.stx_btime.tv_sec);
+    return Przypomnienie(OstatniaKopia(dataDir), made, now, days);
 }
 
 } // namespace kopia

@@ -18,8 +18,9 @@ namespace kopia {
 
 struct Wynik {
     int pliki = 0;
-    std::uint64_t bajty = 0;             // of the files, before compression
+    std::uint64_t bajty = 0;            // of the files, before compression
     std::vector<std::string> pominiete; // what is no regular file, left out of the copy
+    std::string zachowane;              // where the data a restore replaced was kept
 };
 
 // The copy of `dataDir` ("…/.kalmeno") in memory. False, with `problem` in Polish, when a
@@ -31,8 +32,11 @@ bool Utworz(const std::string& dataDir, std::string& archive, Wynik& wynik, std:
 bool Zapisz(const std::string& dataDir, const std::string& out, Wynik& wynik, std::string& problem);
 
 // The copy at `in` checked whole and restored as `dir`/.kalmeno. `dir` is made when it is not
-// there; a `dir` that already holds a ".kalmeno" is refused: nothing is ever restored over data.
-bool Przywroc(const std::string& in, const std::string& dir, Wynik& wynik, std::string& problem);
+// there. A `dir` that already holds a ".kalmeno" is refused, unless the user was asked and
+// said to replace it (`zastap`): the data there is then kept whole beside, renamed
+// ".kalmeno.przed-przywroceniem-YYYYMMDD-HHMMSS" (its name in `wynik.zachowane`), never removed.
+bool Przywroc(const std::string& in, const std::string& dir, Wynik& wynik, std::string& problem,
+              bool zastap = false);
 
 // "kalmeno-kopia-2026-12-25.tar.gz" for the local date of `now`.
 std::string NazwaDomyslna(std::time_t now);
@@ -43,9 +47,12 @@ std::time_t OstatniaKopia(const std::string& dataDir);
 bool ZapiszDateKopii(const std::string& dataDir, std::time_t when);
 
 // The reminder at start: the text to tell when the last copy is more than `days` days old, or
-// when none was made and the folder has been in use that long (the first start that finds no
-// note writes down when it began to count); empty when there is nothing to remind of, or
-// `days` is 0 (the reminder turned off).
+// when none was made and the data folder has been in use that long (since it was made, as
+// the file system keeps it); empty when there is nothing to remind of, or `days` is 0 (the
+// reminder turned off). It writes nothing.
 std::string Przypomnienie(const std::string& dataDir, std::time_t now, int days);
+// The same from what it is made of: the last copy's time (0 for none) and when the folder came
+// to be (0 when the file system does not tell).
+std::string Przypomnienie(std::time_t lastCopy, std::time_t folderMade, std::time_t now, int days);
 
 } // namespace kopia

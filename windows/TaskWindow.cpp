@@ -18,8 +18,8 @@ struct LauncherButton {
 };
 
 // Three groups, invoices, stores, configuration and exit: 5 points apart within a group, 15
-// between groups. The sales register, for the accountant, is a group of its own under them,
-// so the first six keep their places.
+// between groups. The sales register and the backup, for the accountant and the office, are a
+// group of their own under them, so the first six keep their places.
 constexpr LauncherButton kButtons[] = {
     {"nowafaktura", "Nowa faktura", BRect(0, 0, 140, 20), MSG_NEW_INVOICE},
     {"archiwum", "Archiwum faktur", BRect(0, 25, 140, 45), MSG_SHOW_ARCHIVE},
@@ -28,14 +28,15 @@ constexpr LauncherButton kButtons[] = {
     {"konfiguracja", "Konfiguracja", BRect(0, 120, 140, 140), MSG_SHOW_CONFIG},
     {"wyjscie", "Wyjście", BRect(0, 145, 140, 165), MSG_QUIT},
     {"zestawienie", "Zestawienie sprzedaży", BRect(0, 180, 140, 200), MSG_SHOW_ZESTAWIENIE},
+    {"kopia", "Kopia zapasowa…", BRect(0, 205, 140, 225), MSG_SHOW_KOPIA},
 };
 
 } // namespace
 
 TaskWindow::TaskWindow()
-    : BWindow(BRect(20, 60, 160, 265), "Kalmeno 0.6.1", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+    : BWindow(BRect(20, 60, 160, 290), "Kalmeno 0.6.1", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
               B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_ZOOMABLE) {
-    BView* widoczek = new BView(BRect(0, 0, 140, 205), "widoczek", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+    BView* widoczek = new BView(BRect(0, 0, 140, 230), "widoczek", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
     widoczek->SetViewColor(210, 210, 210, 255);
     for (const LauncherButton& button : kButtons)
         widoczek->AddChild(new BButton(button.frame, button.name, button.label,
@@ -84,6 +85,9 @@ void TaskWindow::MessageReceived(BMessage* message) {
         }
         break;
     }
+    case MSG_SHOW_KOPIA:
+        app->ShowKopia();
+        break;
     default:
         break;
     }

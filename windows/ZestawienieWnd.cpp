@@ -13,6 +13,8 @@
 #include "platform/BStringItem.h"
 #include "platform/BTextControl.h"
 #include "platform/BView.h"
+#include "platform/PrintSettings.h"
+#include "platform/ReplaceQuestion.h"
 #include "platform/RunModal.h"
 #include "print/FakturaPrinting.h"
 #include "print/ZestawieniePrintView.h"
@@ -20,11 +22,9 @@
 #include "zestawienie/ZestawienieCsv.h"
 #include "zestawienie/ZestawienieWiersze.h"
 
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace {
 
@@ -265,21 +265,12 @@ void ZestawienieWnd::MessageReceived(BMessage* message) {
         break;
     case MSG_ZESTAWIENIE_CSV: {
         ZapiszJakoDlg::Answer answer;
-        const char* home = std::getenv("HOME");
-        answer.path = std::string(home && *home ? home : ".") + "/zestawienie_" +
+        answer.path = platform::print::DocumentsDirectory() + "/zestawienie_" +
                       zestawienie.okres.Zapis() + ".csv";
         if (platform::RunModal(
                 new ZapiszJakoDlg("Eksport zestawienia", "Zapisz plik CSV jako:", &answer)) &&
-            answer.accepted) {
-            struct stat info;
-            if (::stat(answer.path.c_str(), &info) == 0) {
-                const std::string text = "Plik „" + answer.path + "” już istnieje. Zastąpić?";
-                if ((new BAlert("Zestawienie sprzedaży", text.c_str(), "Anuluj", "Zastąp"))->Go() !=
-                    1)
-                    break;
-            }
+            answer.accepted && platform::MayReplace(answer.path))
             EksportCsv(answer.path);
-        }
         break;
     }
     case MSG_ZESTAWIENIE_DRUKUJ:

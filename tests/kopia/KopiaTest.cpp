@@ -52,7 +52,8 @@ protected:
         Write(data / "archiwum" / "fvat_00001_2026.fvt", "FVAT faktura 1");
         Write(data / "archiwum" / "fkor_KOR_00001_2026.fkr", "FKOR korekta");
         Write(data / "ksef" / "fvat_00001_2026.ksef", "KSEF stan");
-        Write(data / "ksef" / "token", "tajny-token", fs::perms::owner_read | fs::perms::owner_write);
+        Write(data / "ksef" / "token", "tajny-token",
+              fs::perms::owner_read | fs::perms::owner_write);
         Write(data / "towary.dat.uszkodzony-20261201-101010", "kopia uszkodzonego");
         fs::create_directories(data / "pusty");
         // Not the program's data: the lock, a killed save's temporary, a link, a FIFO.
@@ -124,17 +125,23 @@ TEST_F(KopiaTest, NothingIsRestoredOverDataOrFromACopyThatIsNotWhole) {
     fs::create_directories(altered);
     ASSERT_EQ(Shell("tar -xzf '" + copy + "' -C '" + altered.string() + "'"), 0);
     Write(altered / ".kalmeno" / "archiwum" / "fvat_00001_2026.fvt", "FVAT faktura 2");
-    ASSERT_EQ(Shell("cd '" + altered.string() + "' && tar -czf ../altered.tar.gz KALMENO-KOPIA.txt .kalmeno"), 0);
-    // A copy that reaches outside its folder.
-    ASSERT_EQ(Shell("cd '" + altered.string() + "' && mkdir -p x && echo zło > x/evil && "
-                    "tar -czf ../escape.tar.gz KALMENO-KOPIA.txt --transform 's,^x/,.kalmeno/../,' x/evil"),
+    ASSERT_EQ(Shell("cd '" + altered.string() +
+                    "' && tar -czf ../altered.tar.gz KALMENO-KOPIA.txt .kalmeno"),
               0);
+    // A copy that reaches outside its folder.
+    ASSERT_EQ(
+        Shell(
+            "cd '" + altered.string() +
+            "' && mkdir -p x && echo zło > x/evil && "
+            "tar -czf ../escape.tar.gz KALMENO-KOPIA.txt --transform 's,^x/,.kalmeno/../,' x/evil"),
+        0);
     const Bad bad[] = {
         {"cut in half", whole.substr(0, whole.size() / 2), "uszkodzona albo niepełna"},
         {"its last bytes cut", whole.substr(0, whole.size() - 9), "uszkodzona albo niepełna"},
         {"no copy at all", "to nie jest kopia", "nie jest kopią zapasową Kalmeno"},
         {"an altered file", Read(dir.path / "altered.tar.gz"), "uszkodzona albo niepełna"},
-        {"a path out of the folder", Read(dir.path / "escape.tar.gz"), "czego kopia Kalmeno nie ma"},
+        {"a path out of the folder", Read(dir.path / "escape.tar.gz"),
+         "czego kopia Kalmeno nie ma"},
     };
     ASSERT_EQ(Shell("cd '" + data.string() + "' && tar -czf ../../foreign.tar.gz config.dat"), 0);
     for (const Bad& b : bad) {
@@ -148,9 +155,56 @@ TEST_F(KopiaTest, NothingIsRestoredOverDataOrFromACopyThatIsNotWhole) {
         EXPECT_FALSE(fs::exists(target / ".kalmeno.przywracanie"));
         EXPECT_FALSE(fs::exists(dir.path / "evil"));
     }
-    EXPECT_FALSE(kopia::Przywroc((dir.path / "foreign.tar.gz").string(), (dir.path / "cel").string(),
-                                 wynik, problem));
+    EXPECT_FALSE(kopia::Przywroc((dir.path / "foreign.tar.gz").string(),
+                                 (dir.path / "cel").string(), wynik, problem));
     EXPECT_NE(problem.find("nie jest kopią zapasową Kalmeno"), std::string::npos);
+}
+
+// Asked and answered "replace", a restore puts the copy in place and keeps the data that was
+// there whole beside it.
+TEST_F(KopiaTest, ReplacingDataKeepsTheOldDataBeside) {
+    const std::string copy = (dir.path / "kopia.tar.gz").string();
+    kopia::Wynik wynik;
+    std::string problem;
+    ASSERT_TRUE(kopia::Zapisz(data.string(), copy, wynik, problem)) << problem;
+    const fs::path other = dir.path / "inna";
+    Write(other / ".kalmeno" / "config.dat", "inne dane");
+    ASSERT_TRUE(kopia::Przywroc(copy, other.string(), wynik, problem, true)) << problem;
+    EXPECT_EQ(Read(other / ".kalmeno" / "towary.dat"), std::string(200000, 'T'));
+    ASSERT_FALSE(wynik.zachowane.empty());
+    EXPECT_EQ(fs::path(wynik.zachowane).parent_path(), other);
+    EXPECT_EQ(
+        fs::path(wynik.zachowane).filename().string().rfind(".kalmeno.przed-przywroceniem-", 0),
+        0u);
+    EXPECT_EQ(Read(fs::path(wynik.zachowane) / "config.dat"), "inne dane");
+}
+
+TEST(KopiaReminderTest, RemindsOnlyWhenTheLastCopyOrTheFolderIsOlderThanTheSetting) {
+    const std::time_t now = 1798156800; // 25.12.2026
+    const std::time_t day = 86400;
+    struct Case {
+        std::time_t lastCopy, folderMade;
+        int days;
+        const char* says; // null: no reminder
+    };
+    const Case cases[] = {
+        {now - 29 * day, now - 400 * day, 30, nullptr},
+        {now - 31 * day, now - 400 * day, 30, "Ostatnia kopia zapasowa danych ma 31 dni"},
+        {0, now - 3 * day, 30, nullptr}, // a firm's first days
+        {0, now - 45 * day, 30, "Nie zrobiono jeszcze kopii zapasowej danych"},
+        {0, 0, 30, nullptr},              // the file system does not tell: nothing to count from
+        {now - 400 * day, 0, 0, nullptr}, // turned off
+        {now - 8 * day, now - 400 * day, 7, "ma 8 dni"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = kopia::Przypomnienie(c.lastCopy, c.folderMade, now, c.days);
+        if (c.says == nullptr) {
+            EXPECT_EQ(text, "") << c.days;
+        } else {
+            EXPECT_NE(text.find(c.says), std::string::npos) << text;
+            EXPECT_NE(text.find("„Kopia zapasowa…”"), std::string::npos) << "names the button";
+        }
+    }
 }
 
 TEST_F(KopiaTest, ACopyIsNotWrittenIntoTheDataFolder) {

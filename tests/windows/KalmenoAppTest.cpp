@@ -145,7 +145,7 @@ TEST_F(KalmenoAppTest, FirstStartInAnEmptyDirectoryMakesTheDirectoriesAndStartsE
     BWindow* launcher = windows[0];
     EXPECT_EQ(launcher->Title(), "Kalmeno 0.6.1");
     EXPECT_FALSE(launcher->IsHidden());
-    EXPECT_EQ(launcher->Frame(), BRect(20, 60, 160, 265));
+    EXPECT_EQ(launcher->Frame(), BRect(20, 60, 160, 290));
     EXPECT_EQ(launcher->Look(), B_TITLED_WINDOW_LOOK);
     EXPECT_EQ(launcher->Feel(), B_NORMAL_WINDOW_FEEL);
     EXPECT_EQ(launcher->Flags(), 0x52u);

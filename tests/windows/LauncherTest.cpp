@@ -18,14 +18,14 @@ protected:
     KalmenoRun program;
 };
 
-// The six of the three groups keep their places; the sales register is a group of its own
-// under them.
-TEST_F(LauncherTest, SevenButtonsInFourGroupsOnTheGreyBackground) {
+// The six of the three groups keep their places; the sales register and the backup are a
+// group of their own under them.
+TEST_F(LauncherTest, EightButtonsInFourGroupsOnTheGreyBackground) {
     BWindow* launcher = program.Launcher();
     ASSERT_NE(launcher, nullptr);
     BView* widoczek = harness::FindView(launcher, "widoczek");
     ASSERT_NE(widoczek, nullptr);
-    EXPECT_EQ(widoczek->Frame(), BRect(0, 0, 140, 205));
+    EXPECT_EQ(widoczek->Frame(), BRect(0, 0, 140, 230));
     EXPECT_EQ(widoczek->ViewColor(), make_color(210, 210, 210));
 
     struct Button {
@@ -42,9 +42,10 @@ TEST_F(LauncherTest, SevenButtonsInFourGroupsOnTheGreyBackground) {
         {"konfiguracja", "Konfiguracja", BRect(0, 120, 140, 140), MSG_SHOW_CONFIG},
         {"wyjscie", "Wyjście", BRect(0, 145, 140, 165), MSG_QUIT},
         {"zestawienie", "Zestawienie sprzedaży", BRect(0, 180, 140, 200), MSG_SHOW_ZESTAWIENIE},
+        {"kopia", "Kopia zapasowa…", BRect(0, 205, 140, 225), MSG_SHOW_KOPIA},
     };
-    ASSERT_EQ(widoczek->CountChildren(), 7);
-    for (int i = 0; i < 7; ++i) {
+    ASSERT_EQ(widoczek->CountChildren(), 8);
+    for (int i = 0; i < 8; ++i) {
         const Button& expected = buttons[i];
         SCOPED_TRACE(expected.name);
         auto* button = dynamic_cast<BButton*>(widoczek->ChildAt(i));

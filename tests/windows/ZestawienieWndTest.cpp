@@ -127,9 +127,9 @@ TEST_F(ZestawienieWndTest, TheCsvGoesWhereTheUserSaysAndAnExistingFileIsReplaced
         ASSERT_TRUE(harness::PressButton(dialog, "Zapisz"));
         ASSERT_TRUE(harness::WaitIdle());
         if (answer) {
-            BWindow* question = harness::FindWindow("Zestawienie sprzedaży", 1);
+            BWindow* question = harness::FindWindow("Zastąpić?");
             ASSERT_NE(question, nullptr);
-            EXPECT_NE(harness::AlertText(question).find("już istnieje. Zastąpić?"),
+            EXPECT_NE(harness::AlertText(question).find("już istnieje.\nZastąpić?"),
                       std::string::npos);
             ASSERT_TRUE(harness::PressButton(question, answer));
             ASSERT_TRUE(harness::WaitIdle());

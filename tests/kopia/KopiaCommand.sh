@@ -33,11 +33,15 @@ expect_refusal 'już uruchomione' "$kalmeno" --backup ../kopia.tar.gz
 [ ! -e ../kopia.tar.gz ]
 exec 9>&-
 
-"$kalmeno" --backup ../kopia.tar.gz | grep -q '52 plików\|51 plików'
-tar -tzf ../kopia.tar.gz | grep -q '^.kalmeno/archiwum/fvat_00050_2026.fvt$'
+"$kalmeno" --backup ../kopia.tar.gz >said.txt
+grep -q '51 plików' said.txt
+# Listed by tar into a file first: grep -q ending early would cut tar off (SIGPIPE).
+tar -tzf ../kopia.tar.gz >listed.txt
+grep -q '^.kalmeno/archiwum/fvat_00050_2026.fvt$' listed.txt
 [ -s .kalmeno/kopia-zapasowa ]
 
-"$kalmeno" --restore ../kopia.tar.gz ../nowa | grep -q 'Przywrócono'
+"$kalmeno" --restore ../kopia.tar.gz ../nowa >said.txt
+grep -q 'Przywrócono' said.txt
 diff -r -x kalmeno.lock -x kopia-zapasowa .kalmeno ../nowa/.kalmeno
 
 expect_refusal 'istniejące dane' "$kalmeno" --restore ../kopia.tar.gz ../nowa

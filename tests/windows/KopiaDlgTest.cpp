@@ -69,6 +69,7 @@ TEST_F(KopiaDlgTest, ACopyMadeWhileAnInvoiceIsOpenRestoresByteForByte) {
     ASSERT_NE(told, nullptr);
     EXPECT_NE(harness::AlertText(told).find("Przywrócono"), std::string::npos);
     ASSERT_TRUE(harness::PressButton(told, "OK"));
+    ASSERT_TRUE(harness::WaitIdle()); // the window takes input again once the alert is gone
     for (const char* file : {"archiwum/fvat_00012_2004.fvt", "config.dat", "towary.dat"})
         EXPECT_EQ(ReadFile(directory.path + "/nowe/.kalmeno/" + file),
                   ReadFile(std::string(".kalmeno/") + file))

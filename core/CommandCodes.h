@@ -97,6 +97,8 @@ constexpr uint32 MSG_KOREKTA_DO_ZERA = 2701;
 // The correction window's kinds of effect: MSG_KOREKTA_SKUTEK + 0, 1, 2 for "z datą faktury
 // pierwotnej", "z datą korekty", "z inną datą".
 constexpr uint32 MSG_KOREKTA_SKUTEK = 2702;
+// The invoice form's payment term "Termin (dni) :" changed (each keystroke; its mark follows).
+constexpr uint32 MSG_TERM_EDITED = 2103;
 
 // "Usuń" of line-item row i sends MSG_REMOVE_LINE + i, for the rows 0 to 999.
 constexpr uint32 MSG_REMOVE_LINE = 1000;

@@ -3,6 +3,7 @@
 #include "core/CommandCodes.h"
 #include "core/KalmenoApp.h"
 #include "editor/TowarRecordView.h"
+#include "invoice/TerminPlatnosci.h"
 #include "platform/BAlert.h"
 #include "platform/BButton.h"
 #include "platform/BMessage.h"
@@ -107,6 +108,7 @@ FakturaView::FakturaView(BRect frame, KalmenoApp* app, const char* path)
     przelew = FormButton(BRect(455, 200, 478, 220), "Przelew", "P", MSG_PAY_TRANSFER);
     terminZaplaty =
         HeaderField(BRect(480, 200, 600, 220), "TerminZaplaty", "Termin (dni) :", "7", 0);
+    terminZaplaty->SetModificationMessage(new BMessage(MSG_TERM_EDITED));
     addStuffButton = FormButton(BRect(0, 0, 150, 20), "AddStuffButton", "Nowy towar/usługa (pusty)",
                                 MSG_ADD_EMPTY_LINE);
     database = FormButton(BRect(0, 0, 75, 20), "Database", "Z bazy...", MSG_SHOW_GOODS);
@@ -333,13 +335,24 @@ void FakturaView::OnKarta() {
     GetDataFromControls();
 }
 
+// A term that is no whole number of days from 0 to 3650 fills no date: a wrong due date on
+// an invoice is worse than none. The field's mark shows why.
 void FakturaView::OnPrzelew() {
-    KLString term = Trimmed(terminZaplaty->Text());
-    const time_t due = time(nullptr) + time_t(term.ToInt()) * 86400;
+    int days = 0;
+    const bool term = CzytajTerminPlatnosci(terminZaplaty->Text(), days);
+    terminZaplaty->SetMarked(!term);
+    if (!term)
+        return;
+    const time_t due = time(nullptr) + time_t(days) * 86400;
     KLString text("Przelew, termin: ");
     text.Add(DateText(due).data);
     sposobZaplaty->SetText(text.data);
     GetDataFromControls();
+}
+
+void FakturaView::OnTerminZmieniony() {
+    int days = 0;
+    terminZaplaty->SetMarked(!CzytajTerminPlatnosci(terminZaplaty->Text(), days));
 }
 
 void FakturaView::OnKodPocztowy(int which) {

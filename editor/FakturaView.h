@@ -31,6 +31,8 @@ public:
     void OnGotowka();
     void OnKarta();
     void OnPrzelew();
+    // The payment term was edited: marked unless it is a whole number of days, 0 to 3650.
+    void OnTerminZmieniony();
     void OnKodPocztowy(int which);
     void SetKontrahent(Osoba* osoba);
     void SetParentScrollView(BScrollView* view);

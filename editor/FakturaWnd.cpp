@@ -208,6 +208,9 @@ void FakturaWnd::MessageReceived(BMessage* message) {
     case MSG_PAY_TRANSFER:
         form->OnPrzelew();
         break;
+    case MSG_TERM_EDITED:
+        form->OnTerminZmieniony();
+        break;
     case MSG_SAVE:
         form->Save();
         break;

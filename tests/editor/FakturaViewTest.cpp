@@ -192,18 +192,25 @@ TEST_F(FakturaViewTest, PaymentButtonsFillThePaymentMethodAndTheInvoice) {
     harness::WaitIdle();
     EXPECT_STREQ(form->invoice.paymentMethod.data, "Karta");
 
-    // The term in days; text that does not begin with a number counts as 0 days.
+    // The term is a whole number of days from 0 to 3650. Anything else is marked on its field
+    // as it is typed, and "P" then fills no date: the payment method stays as it was.
     const struct {
         const char* term;
-        int days;
-    } terms[] = {{"14", 14}, {" 30 ", 30}, {"", 0}, {"abc", 0}, {"-3", -3}, {"7 dni", 7}};
+        int days; // -1: no term
+    } terms[] = {{"14", 14},  {" 30 ", 30}, {"0", 0},      {"3650", 3650}, {"", -1},
+                 {"abc", -1}, {"-3", -1},   {"7 dni", -1}, {"3651", -1},   {"7,5", -1}};
+    std::string shown = harness::Text(form->sposobZaplaty);
     for (const auto& t : terms) {
+        SCOPED_TRACE(std::string("term '") + t.term + "'");
         Retype(form->terminZaplaty, t.term, false);
+        EXPECT_EQ(form->terminZaplaty->IsMarked(), t.days < 0) << "marked as typed";
         ASSERT_TRUE(harness::Click(form->przelew));
         harness::WaitIdle();
-        const std::string expected = "Przelew, termin: " + Today(t.days);
-        EXPECT_EQ(harness::Text(form->sposobZaplaty), expected) << "term '" << t.term << "'";
-        EXPECT_STREQ(form->invoice.paymentMethod.data, expected.c_str()) << t.term;
+        if (t.days >= 0)
+            shown = "Przelew, termin: " + Today(t.days);
+        EXPECT_EQ(harness::Text(form->sposobZaplaty), shown);
+        EXPECT_STREQ(form->invoice.paymentMethod.data, shown.c_str());
+        EXPECT_EQ(form->terminZaplaty->IsMarked(), t.days < 0);
     }
 }
 

@@ -245,13 +245,21 @@ bool FakturaWnd::QuitRequested() {
     return true;
 }
 
+// The focused field's own message is handled first (a postal code then looks its town up).
+// The toolkit may also confirm the field by itself as the menu takes the keyboard, and that
+// message comes only after this command: so the form is read whole here in any case (a
+// locked form holds nothing typed). Each keystroke in a row has already told its row to be
+// read again.
 void FakturaWnd::CommitPendingField() {
     auto* field = dynamic_cast<BTextControl*>(CurrentFocus());
-    if (field == nullptr || field->Message() == nullptr || !field->TakeUncommittedEdit())
-        return;
-    BMessage commit(*field->Message());
-    commit.AddPointer("source", field);
-    MessageReceived(&commit);
+    if (field != nullptr && field->Message() != nullptr && field->TakeUncommittedEdit()) {
+        BMessage commit(*field->Message());
+        commit.AddPointer("source", field);
+        MessageReceived(&commit);
+    }
+    if (!form->locked)
+        form->GetDataFromControls();
+    form->Recalculate();
 }
 
 // Enter saves, Escape (or the alert's close box) keeps the window open. A save that fails

@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <unistd.h>
 
+// The sanitizers' allocators keep freed memory on purpose (to catch its use): there the
+// figure says nothing, and the test is left out.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 namespace {
 
 // Resident set size of this process in bytes, as the kernel counts it.
@@ -37,9 +40,6 @@ std::string ThousandLineInvoice() {
     return f.GetFileName().data;
 }
 
-// The sanitizers' allocators keep freed memory on purpose (to catch its use): there the
-// figure says nothing.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST_F(EditorTest, AClosedThousandLineInvoiceGivesItsMemoryBack) {
     Start();
     const std::string path = ThousandLineInvoice();
@@ -67,6 +67,6 @@ TEST_F(EditorTest, AClosedThousandLineInvoiceGivesItsMemoryBack) {
     EXPECT_GT(open - before, 8l << 20) << "the window is smaller than this test expects";
     EXPECT_LT(after - before, 2l << 20);
 }
-#endif
 
 } // namespace
+#endif

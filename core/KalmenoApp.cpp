@@ -304,6 +304,11 @@ bool KalmenoApp::GiveBackInvoiceNumber(int number, unsigned long long serial,
     return true;
 }
 
+bool KalmenoApp::MayWriteConfig() {
+    Guard guard(dataLock);
+    return ConfigWritable();
+}
+
 std::string KalmenoApp::LeftAloneNotice() {
     Guard guard(dataLock);
     std::string notice;

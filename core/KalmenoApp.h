@@ -79,6 +79,10 @@ public:
     // hand) keeps it used up. True when the number went back.
     bool GiveBackInvoiceNumber(int number, unsigned long long serial, const char* archivedAs);
 
+    // Whether the configuration file may be written now (see TakeInvoiceNumber): false while
+    // it is left as it was found at start. Every writer of the configuration asks first.
+    bool MayWriteConfig();
+
     // The data files left as they were found at start (unreadable, or damaged with no copy
     // kept) that the shut-down save therefore did not write, one sentence each; empty when
     // there are none.

@@ -17,7 +17,9 @@ Taken Take(KalmenoApp* app, int year) {
         config.kNum = 1;
     taken.number = config.kNum;
     config.kNum = taken.number + 1;
-    taken.kept = config.SaveToFile();
+    // A configuration left as it was found at start (unreadable, or damaged with no copy
+    // kept) is not written over: the number is then not recorded, and the form says so.
+    taken.kept = app->MayWriteConfig() && config.SaveToFile();
     taken.text = numer_korekty::Numer(config.kFmt, taken.number, year);
     return taken;
 }
@@ -28,7 +30,8 @@ void GiveBack(KalmenoApp* app, int number) {
     if (config.kNum != number + 1)
         return;
     config.kNum = number;
-    config.SaveToFile();
+    if (app->MayWriteConfig())
+        config.SaveToFile();
 }
 
 } // namespace korekta_numer

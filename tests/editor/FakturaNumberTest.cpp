@@ -3,6 +3,7 @@
 // archive file names as its cause.
 #include "tests/editor/EditorRun.h"
 
+#include "editor/KorektaNumer.h"
 #include "platform/BAlert.h"
 
 #include <sys/stat.h>
@@ -80,6 +81,21 @@ TEST_F(FakturaNumberTest, NoNumberIsTakenWhileTheConfigurationCannotBeWrittenAnd
     EXPECT_EQ(onDisk.fNum, 43);
     EXPECT_STREQ(onDisk.sNaz.data, "Firma z pliku") << "the file's configuration is the program's";
     EXPECT_EQ(ConfigNumber(), 43);
+}
+
+// The correction series lives in the same file: while the configuration is left alone its
+// number is not recorded either, and the file is not written over.
+TEST_F(FakturaNumberTest, ACorrectionNumberIsNotRecordedOverAConfigurationLeftAlone) {
+    std::filesystem::create_directories(".kalmeno/archiwum");
+    ASSERT_EQ(::mkfifo(".kalmeno/config.dat", 0666), 0);
+    program.emplace();
+    EXPECT_NE(AnswerAlert("Kalmeno"), "");
+    const korekta_numer::Taken taken = korekta_numer::Take(App(), 2026);
+    EXPECT_FALSE(taken.kept);
+    korekta_numer::GiveBack(App(), taken.number);
+    struct stat info;
+    ASSERT_EQ(::lstat(".kalmeno/config.dat", &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the configuration was written over";
 }
 
 // At the top of the range the number is still given, with word that numbering must be set

@@ -100,6 +100,22 @@ constexpr uint32 MSG_KOREKTA_SKUTEK = 2702;
 // The invoice form's payment term "Termin (dni) :" changed (each keystroke; its mark follows).
 constexpr uint32 MSG_TERM_EDITED = 2103;
 
+// KSeF (2600-2699). The invoice window's "Wyślij do KSeF"; the archive's "Wyślij niewysłane".
+constexpr uint32 MSG_KSEF_SEND = 2600;
+constexpr uint32 MSG_KSEF_SEND_UNSENT = 2601;
+// From the KSeF thread to the window that asked: what it is doing ("text"), and what became
+// of each invoice (see windows/KsefWatek.h).
+constexpr uint32 MSG_KSEF_PROGRESS = 2602;
+constexpr uint32 MSG_KSEF_DONE = 2603;
+// The KSeF settings window: opened, "Zapisz", "Anuluj", the environment chosen (int32 "env").
+constexpr uint32 MSG_KSEF_SETTINGS = 2604;
+constexpr uint32 MSG_KSEF_SETTINGS_SAVE = 2605;
+constexpr uint32 MSG_KSEF_SETTINGS_CANCEL = 2606;
+constexpr uint32 MSG_KSEF_ENVIRONMENT = 2607;
+// The key password question: "OK", "Anuluj".
+constexpr uint32 MSG_KSEF_PASSWORD_OK = 2608;
+constexpr uint32 MSG_KSEF_PASSWORD_CANCEL = 2609;
+
 // "Usuń" of line-item row i sends MSG_REMOVE_LINE + i, for the rows 0 to 999.
 constexpr uint32 MSG_REMOVE_LINE = 1000;
 constexpr uint32 MSG_REMOVE_LINE_LAST = 1999;

@@ -20,6 +20,7 @@
 #include "windows/ConfigDlg.h"
 #include "windows/DataBaseWindow.h"
 #include "windows/KopiaDlg.h"
+#include "windows/KsefWatek.h"
 #include "windows/OsobaDlg.h"
 #include "windows/TaskWindow.h"
 #include "windows/TowarDlg.h"
@@ -334,9 +335,18 @@ std::string KalmenoApp::LeftAloneNotice() {
 // nothing.
 KalmenoApp::~KalmenoApp() {
     WaitForLeftoverRemoval();
+    // A transfer under way ends; what KSeF said so far is in the state files already.
+    ksefThread.reset();
     if (ownsFolder)
         WriteFiles();
     delete printSettings;
+}
+
+KsefWatek* KalmenoApp::Ksef() {
+    Guard guard(dataLock);
+    if (!ksefThread)
+        ksefThread = std::make_unique<KsefWatek>();
+    return ksefThread.get();
 }
 
 bool KalmenoApp::SaveAllData() {

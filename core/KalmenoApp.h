@@ -7,6 +7,7 @@
 #include "platform/BApplication.h"
 #include "platform/BMessenger.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 class BMessage;
 class DataBaseWindow;
 class FakturaWnd;
+class KsefWatek;
 class Osoba;
 class Towar;
 
@@ -129,6 +131,8 @@ public:
     void FakturaOpened(FakturaWnd* window);
     void FakturaClosed(FakturaWnd* window);
     std::vector<OpenFaktura> OpenFaktury();
+    // The program's one KSeF thread, started when first asked for; any window thread.
+    KsefWatek* Ksef();
 
     std::recursive_mutex dataLock;
 
@@ -154,7 +158,8 @@ private:
     // left alone is looked at again (see TakeInvoiceNumber).
     bool ConfigWritable();
 
-    DataFolder folder; // locked for the whole run
+    std::unique_ptr<KsefWatek> ksefThread; // made under dataLock, ended first at shut-down
+    DataFolder folder;                     // locked for the whole run
     bool ownsFolder;
     std::thread leftoverRemoval;
     // Per file (the three stores, then the configuration): the bytes last written, so that a

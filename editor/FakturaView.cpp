@@ -322,6 +322,8 @@ void FakturaView::Lock(bool lock) {
 }
 
 void FakturaView::Unlock() {
+    if (KsefForbidsEditing())
+        return;
     Lock(false);
 }
 

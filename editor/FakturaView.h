@@ -8,6 +8,7 @@
 #include <vector>
 
 class BButton;
+class BMessage;
 class BScrollView;
 class BTextControl;
 class KalmenoApp;
@@ -64,12 +65,19 @@ public:
     void Print(int variant);
     // Saves, then writes the invoice as an XML file for the national e-invoice system.
     void ExportKsef();
+    // Saves, asks, then has the KSeF thread send the invoice; the answer comes by message.
+    void SendToKsef();
+    void OnKsefProgress(BMessage* message);
+    void OnKsefDone(BMessage* message);
+    // True, and the user told why, when KSeF holds the invoice (or may: sent, undecided).
+    bool KsefForbidsEditing();
 
     void Draw(BRect updateRect) override;
     void FrameResized(float width, float height) override;
 
     KalmenoApp* application;
     bool locked;
+    bool ksefBusy = false; // the KSeF thread is sending this invoice
 
     BTextControl* fakturaNr;
     BTextControl* sprzedawcaNazwa;
@@ -123,6 +131,7 @@ private:
     // when it writes nothing.
     bool WriteArchiveFile();
     void FeedStores();
+    void ShowKsefProgress(const std::string& text);
 
     std::string savedBody;          // the file body last saved, or as the form started
     bool everSaved = false;         // an archive file was written by this form

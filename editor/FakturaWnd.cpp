@@ -14,6 +14,7 @@
 #include "platform/BScrollView.h"
 #include "platform/BTextControl.h"
 #include "windows/AboutWnd.h"
+#include "windows/KsefUstawieniaDlg.h"
 
 #include <mutex>
 #include <optional>
@@ -35,12 +36,14 @@ constexpr MenuEntry kMenuEntries[] = {
     {"Plik", "Zapisz", MSG_SAVE},
     {"Plik", "Zamknij", MSG_CLOSE_WINDOW},
     {"Plik", "Eksport do KSeF (XML)…", MSG_KSEF_EXPORT},
+    {"Plik", "Wyślij do KSeF", MSG_KSEF_SEND},
     {"Drukuj", "Oryginał", MSG_PRINT_ORIGINAL},
     {"Drukuj", "Kopia", MSG_PRINT_COPY},
     {"Drukuj", "Duplikat", MSG_PRINT_DUPLICATE},
     {"Drukuj", "Tylko zapisz", MSG_SAVE},
     {"Opcje", "Zachowaj jako wzór", MSG_SAVE_AS_PATTERN},
     {"Opcje", "Odblokuj do edycji", MSG_UNLOCK},
+    {"Opcje", "Ustawienia KSeF…", MSG_KSEF_SETTINGS},
     {"Pomoc", "O programie", MSG_ABOUT},
 };
 
@@ -224,6 +227,18 @@ void FakturaWnd::MessageReceived(BMessage* message) {
         // The invoice as its archive file holds it, whatever was changed in the window.
         if (!form->ownFiles.empty())
             KorektaWnd::OpenNew(application, form->ownFiles.front().c_str());
+        break;
+    case MSG_KSEF_SETTINGS:
+        (new KsefUstawieniaDlg())->Show();
+        break;
+    case MSG_KSEF_SEND:
+        form->SendToKsef();
+        break;
+    case MSG_KSEF_PROGRESS:
+        form->OnKsefProgress(message);
+        break;
+    case MSG_KSEF_DONE:
+        form->OnKsefDone(message);
         break;
     default:
         break;

@@ -116,6 +116,14 @@ bool BMessage::FindString(const char* name, std::string* value) const {
     return true;
 }
 
+bool BMessage::FindString(const char* name, int32 index, std::string* value) const {
+    const std::string* v = Find<std::string>(name, index);
+    if (v == nullptr || value == nullptr)
+        return false;
+    *value = *v;
+    return true;
+}
+
 bool BMessage::FindPointer(const char* name, void** value) const {
     const void* const* v = Find<const void*>(name, 0);
     if (v == nullptr || value == nullptr)

@@ -37,6 +37,7 @@ public:
     // The pointer stays valid while the message lives and the field is not changed.
     bool FindString(const char* name, const char** value) const;
     bool FindString(const char* name, std::string* value) const;
+    bool FindString(const char* name, int32 index, std::string* value) const;
     bool FindPointer(const char* name, void** value) const;
     bool FindPoint(const char* name, BPoint* value) const;
     bool FindRect(const char* name, BRect* value) const;

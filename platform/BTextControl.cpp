@@ -162,6 +162,12 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label, con
 
 BTextControl::~BTextControl() = default;
 
+void BTextControl::HideTyping(bool hide) {
+    ToolkitLock lock;
+    fEntry->input_type(hide ? FL_SECRET_INPUT : FL_NORMAL_INPUT);
+    fEntry->redraw();
+}
+
 float BTextControl::DefaultDivider() const {
     const char* label = Label();
     if (label == nullptr || label[0] == '\0')

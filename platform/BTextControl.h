@@ -48,6 +48,8 @@ public:
     bool IsMarked() const;
     // The user changed the text since it was last sent or set: it is still being typed.
     bool CommitPending() const;
+    // Shows each typed character as a dot (for a password); Text() is what was typed.
+    void HideTyping(bool hide);
 
     void Draw(BRect updateRect) override;
     Fl_Widget* FocusWidget() const override;

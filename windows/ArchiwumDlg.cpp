@@ -3,6 +3,10 @@
 #include "core/CommandCodes.h"
 #include "core/KalmenoApp.h"
 #include "invoice/ArchiwumSearch.h"
+#include "invoice/Faktura.h"
+#include "ksef/net/KsefArchiwum.h"
+#include "ksef/net/KsefUstawienia.h"
+#include "platform/BAlert.h"
 #include "platform/BButton.h"
 #include "platform/BCheckBox.h"
 #include "platform/BListView.h"
@@ -11,8 +15,11 @@
 #include "platform/BTextControl.h"
 #include "platform/BView.h"
 #include "platform/LooperRegistry.h"
+#include "platform/RunModal.h"
 #include "platform/Toolkit.h"
 #include "windows/FakturaItem.h"
+#include "windows/KsefHasloDlg.h"
+#include "windows/KsefWatek.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +33,7 @@
 namespace {
 
 const char* const kArchive = ".kalmeno/archiwum";
+const char* const kDataDir = ".kalmeno";
 
 // Between the window and its search thread only; no other window sees them.
 constexpr uint32 kMsgRunSearch = 0x61537a6b;  // "aSzk": the search thread, a search to run
@@ -95,6 +103,7 @@ public:
         ArchiwumSearch::Run(kArchive, hasText ? text.c_str() : nullptr, found, superseded);
         if (superseded())
             return;
+        AddKsefStates(found, hasText ? text : std::string());
         std::vector<FakturaItem*> items = MakeItems(found);
         {
             std::lock_guard<std::mutex> lock(fMutex);
@@ -112,6 +121,25 @@ public:
     }
 
 private:
+    // Once KSeF is set up, each line tells the invoice's KSeF state, and a search also finds
+    // the invoices whose KSeF number holds the text.
+    static void AddKsefStates(std::vector<ArchiwumSearch::Found>& found, const std::string& text) {
+        if (!ksefarchiwum::Configured(kDataDir))
+            return;
+        for (const std::string& file : ksefarchiwum::FilesWithKsefNumber(kDataDir, text)) {
+            const bool listed = std::any_of(found.begin(), found.end(),
+                                            [&](const auto& f) { return file == f.path.data; });
+            Faktura faktura;
+            if (listed || !faktura.LoadFromFile(file.c_str()))
+                continue;
+            found.push_back({faktura.GetDescription(), KLString(file.c_str())});
+        }
+        for (ArchiwumSearch::Found& f : found) {
+            const std::string label = ksefarchiwum::Label(kDataDir, f.path.data);
+            f.description.Add(("   " + label).c_str());
+        }
+    }
+
     // The lines of the list, made on as many threads as the search used: for an archive of
     // thousands the allocations cost as much as a good part of the search. In list order.
     static std::vector<FakturaItem*> MakeItems(std::vector<ArchiwumSearch::Found>& found) {
@@ -158,10 +186,10 @@ private:
 };
 
 ArchiwumDlg::ArchiwumDlg()
-    : BWindow(BRect(100, 100, 500, 500), "Archiwum faktur VAT", B_TITLED_WINDOW_LOOK,
+    : BWindow(BRect(100, 100, 500, 525), "Archiwum faktur VAT", B_TITLED_WINDOW_LOOK,
               B_NORMAL_WINDOW_FEEL, B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE) {
     SetSizeLimits(200, 1024, 200, 1024);
-    BView* widoczek = new BView(BRect(0, 0, 400, 400), "widoczek", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+    BView* widoczek = new BView(BRect(0, 0, 400, 425), "widoczek", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
     widoczek->SetViewColor(210, 210, 210, 255);
 
     // Enter in the field searches as "Szukaj" does (leaving the field does not: a click on a
@@ -187,6 +215,9 @@ ArchiwumDlg::ArchiwumDlg()
     widoczek->AddChild(new BButton(BRect(300, 375, 395, 395), "open", "Otwórz",
                                    new BMessage(MSG_OK), B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM,
                                    B_WILL_DRAW | B_NAVIGABLE));
+    widoczek->AddChild(new BButton(BRect(5, 400, 150, 420), "ksef", "Wyślij niewysłane",
+                                   new BMessage(MSG_KSEF_SEND_UNSENT),
+                                   B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, B_WILL_DRAW | B_NAVIGABLE));
     AddChild(widoczek);
 
     fSearcher = std::make_unique<Searcher>(BMessenger(this));
@@ -216,6 +247,18 @@ void ArchiwumDlg::MessageReceived(BMessage* message) {
         break;
     case kMsgSearchDone:
         ShowFound(message);
+        break;
+    case MSG_KSEF_SEND_UNSENT:
+        SendUnsent();
+        break;
+    case MSG_KSEF_PROGRESS: {
+        std::string text;
+        if (message->FindString("text", &text))
+            SetTitle(("Archiwum faktur VAT — KSeF: " + text).c_str());
+        break;
+    }
+    case MSG_KSEF_DONE:
+        OnKsefDone(message);
         break;
     default:
         break;
@@ -258,4 +301,68 @@ void ArchiwumDlg::EmptyList() {
     }
     for (BListItem* item : items)
         delete item;
+}
+
+// Every invoice KSeF does not hold, in one session, after the user has seen how many and to
+// which environment; the KSeF thread sends, the title follows it, the list shows the outcome.
+void ArchiwumDlg::SendUnsent() {
+    if (fKsefBusy)
+        return;
+    const std::vector<std::string> files = ksefarchiwum::Unsent(kDataDir);
+    if (files.empty()) {
+        (new BAlert("KSeF", "Wszystkie faktury archiwum są już w KSeF (albo odrzucone).", "OK"))
+            ->Go();
+        return;
+    }
+    KsefUstawienia settings;
+    settings.Load(KsefUstawienia::PathIn(kDataDir));
+    const std::string question = "Wysłać do KSeF niewysłane faktury (" +
+                                 std::to_string(files.size()) + ") w jednej sesji (środowisko " +
+                                 settings.EnvironmentName() + ")?";
+    if ((new BAlert("KSeF", question.c_str(), "Anuluj", "Wyślij", nullptr, B_WIDTH_AS_USUAL,
+                    B_IDEA_ALERT))
+            ->Go() != 1)
+        return;
+    KsefWatek* thread = Kalmeno()->Ksef();
+    if (thread->NeedsKeyPassword()) {
+        KsefHasloDlg::Answer answer;
+        if (!platform::RunModal(new KsefHasloDlg(&answer, settings.keyFile.c_str())) ||
+            !answer.accepted)
+            return;
+        thread->SetKeyPassword(std::move(answer.password));
+    }
+    if (thread->Send(files, BMessenger(this))) {
+        fKsefBusy = true;
+        SetTitle("Archiwum faktur VAT — KSeF: wysyłanie…");
+    }
+}
+
+void ArchiwumDlg::OnKsefDone(BMessage* message) {
+    fKsefBusy = false;
+    SetTitle("Archiwum faktur VAT");
+    int accepted = 0;
+    int all = 0;
+    std::string failures;
+    std::string number;
+    std::string text;
+    std::string ksef;
+    for (int32 i = 0; message->FindString("ksef", i, &ksef); ++i) {
+        ++all;
+        if (!ksef.empty()) {
+            ++accepted;
+            continue;
+        }
+        message->FindString("number", i, &number);
+        message->FindString("message", i, &text);
+        // An alert cannot scroll: the first few are named, the list shows them all.
+        if (all - accepted <= 10)
+            failures += "\n" + (number.empty() ? std::string("?") : number) + ": " +
+                        text.substr(0, text.find('\n'));
+    }
+    Fill(szukaj->Text());
+    const std::string summary =
+        "W KSeF: " + std::to_string(accepted) + " z " + std::to_string(all) + "." + failures;
+    (new BAlert("KSeF", summary.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
+                accepted == all ? B_INFO_ALERT : B_WARNING_ALERT))
+        ->Go();
 }

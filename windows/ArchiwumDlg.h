@@ -40,7 +40,11 @@ private:
     void ShowFound(BMessage* message);
     // Removes every line from the list and frees it (the items belong to the list).
     void EmptyList();
+    // "Wyślij niewysłane", and the KSeF thread's answer.
+    void SendUnsent();
+    void OnKsefDone(BMessage* message);
 
     std::unique_ptr<Searcher> fSearcher;
-    long long fSearch = 0; // the number of the search whose result the list waits for
+    long long fSearch = 0;  // the number of the search whose result the list waits for
+    bool fKsefBusy = false; // the KSeF thread is sending for this window
 };

@@ -110,7 +110,7 @@ protected:
 TEST_F(ArchiwumDlgTest, LaidOutAsTheArchiveWindow) {
     ArchiwumDlg* dlg = Open();
     ASSERT_NE(dlg, nullptr);
-    EXPECT_EQ(dlg->Frame(), BRect(100, 100, 500, 500));
+    EXPECT_EQ(dlg->Frame(), BRect(100, 100, 500, 525));
     EXPECT_EQ(dlg->Look(), B_TITLED_WINDOW_LOOK);
     EXPECT_EQ(dlg->Feel(), B_NORMAL_WINDOW_FEEL);
     EXPECT_EQ(dlg->Flags(), uint32(B_NOT_ZOOMABLE));
@@ -120,7 +120,7 @@ TEST_F(ArchiwumDlgTest, LaidOutAsTheArchiveWindow) {
 
     BView* widoczek = harness::FindView(dlg, "widoczek");
     ASSERT_NE(widoczek, nullptr);
-    EXPECT_EQ(widoczek->Frame(), BRect(0, 0, 400, 400));
+    EXPECT_EQ(widoczek->Frame(), BRect(0, 0, 400, 425));
     EXPECT_EQ(widoczek->ViewColor(), make_color(210, 210, 210));
 
     EXPECT_EQ(dlg->szukaj, harness::FindView(dlg, "Szukaj"));
@@ -134,7 +134,8 @@ TEST_F(ArchiwumDlgTest, LaidOutAsTheArchiveWindow) {
         BRect frame;
         uint32 command;
     } buttons[] = {{"szukaj", "Szukaj", BRect(352, 5, 395, 30), MSG_SEARCH},
-                   {"open", "Otwórz", BRect(300, 375, 395, 395), MSG_OK}};
+                   {"open", "Otwórz", BRect(300, 375, 395, 395), MSG_OK},
+                   {"ksef", "Wyślij niewysłane", BRect(5, 400, 150, 420), MSG_KSEF_SEND_UNSENT}};
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.name);
         auto* button = harness::Find<BButton>(dlg, b.name);

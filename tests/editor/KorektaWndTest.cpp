@@ -89,14 +89,14 @@ protected:
 TEST_F(KorektaWndTest, OfferedOnlyForAnInvoiceFromTheArchiveAfterThePresentItems) {
     FakturaWnd* fresh = NewInvoice();
     ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(
-        harness::MenuLabels(fresh, "Plik"),
-        (std::vector<std::string>{"Nowa faktura", "Zapisz", "Zamknij", "Eksport do KSeF (XML)…"}));
+    EXPECT_EQ(harness::MenuLabels(fresh, "Plik"),
+              (std::vector<std::string>{"Nowa faktura", "Zapisz", "Zamknij",
+                                        "Eksport do KSeF (XML)…", "Wyślij do KSeF"}));
     FakturaWnd* archived = OpenArchived(kOriginalPath);
     ASSERT_NE(archived, nullptr);
     EXPECT_EQ(harness::MenuLabels(archived, "Plik"),
               (std::vector<std::string>{"Nowa faktura", "Zapisz", "Zamknij",
-                                        "Eksport do KSeF (XML)…", "Korekta…"}));
+                                        "Eksport do KSeF (XML)…", "Wyślij do KSeF", "Korekta…"}));
 }
 
 TEST_F(KorektaWndTest, OpensWithTheReferenceBothSidesAndANumberWrittenAtOnce) {

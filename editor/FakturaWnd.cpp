@@ -36,7 +36,6 @@ constexpr MenuEntry kMenuEntries[] = {
     {"Plik", "Zapisz", MSG_SAVE},
     {"Plik", "Zamknij", MSG_CLOSE_WINDOW},
     {"Plik", "Eksport do KSeF (XML)…", MSG_KSEF_EXPORT},
-    {"Plik", "Wyślij do KSeF", MSG_KSEF_SEND},
     {"Drukuj", "Oryginał", MSG_PRINT_ORIGINAL},
     {"Drukuj", "Kopia", MSG_PRINT_COPY},
     {"Drukuj", "Duplikat", MSG_PRINT_DUPLICATE},
@@ -109,6 +108,9 @@ FakturaWnd::FakturaWnd(BRect frame, KalmenoApp* app, const char* path)
         // An issued invoice is corrected by a correction invoice, never rewritten.
         if (path != nullptr && std::string_view(name) == "Plik")
             menu->AddItem(new BMenuItem("Korekta…", new BMessage(MSG_KOREKTA)));
+        // Last of "Plik", after the items it had before KSeF sending came.
+        if (std::string_view(name) == "Plik")
+            menu->AddItem(new BMenuItem("Wyślij do KSeF", new BMessage(MSG_KSEF_SEND)));
         bar->AddItem(menu);
     }
     AddChild(bar);

@@ -96,7 +96,7 @@ TEST_F(KorektaWndTest, OfferedOnlyForAnInvoiceFromTheArchiveAfterThePresentItems
     ASSERT_NE(archived, nullptr);
     EXPECT_EQ(harness::MenuLabels(archived, "Plik"),
               (std::vector<std::string>{"Nowa faktura", "Zapisz", "Zamknij",
-                                        "Eksport do KSeF (XML)…", "Wyślij do KSeF", "Korekta…"}));
+                                        "Eksport do KSeF (XML)…", "Korekta…", "Wyślij do KSeF"}));
 }
 
 TEST_F(KorektaWndTest, OpensWithTheReferenceBothSidesAndANumberWrittenAtOnce) {

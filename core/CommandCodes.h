@@ -154,3 +154,6 @@ constexpr uint32 MSG_SAVE_AS_CANCEL = 2805;
 constexpr uint32 MSG_SHOW_KOPIA = 2810;
 constexpr uint32 MSG_KOPIA_UTWORZ = 2811;
 constexpr uint32 MSG_KOPIA_PRZYWROC = 2812;
+
+// The invoice window's "Pomoc" / "Jak korzystać z programu".
+constexpr uint32 MSG_SHOW_POMOC = 2820;

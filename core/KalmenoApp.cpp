@@ -22,6 +22,7 @@
 #include "windows/KopiaDlg.h"
 #include "windows/KsefWatek.h"
 #include "windows/OsobaDlg.h"
+#include "windows/PomocWnd.h"
 #include "windows/TaskWindow.h"
 #include "windows/TowarDlg.h"
 #include "windows/ZestawienieWnd.h"
@@ -474,6 +475,10 @@ void KalmenoApp::ShowZestawienie() {
 
 void KalmenoApp::ShowKopia() {
     (new KopiaDlg())->Show();
+}
+
+void KalmenoApp::ShowPomoc() {
+    (new PomocWnd())->Show();
 }
 
 void KalmenoApp::MakeFakturaActive(FakturaWnd* window) {

@@ -109,6 +109,8 @@ public:
     void ShowZestawienie();
     // The backup window ("Kopia zapasowa"); not registered either.
     void ShowKopia();
+    // The guide, "Jak korzystać z programu"; each call opens one more, as "O programie" does.
+    void ShowPomoc();
     // A backup older than this many days (or none, the folder in use that long) is told at
     // start.
     static constexpr int kBackupReminderDays = 30;

@@ -44,6 +44,7 @@ constexpr MenuEntry kMenuEntries[] = {
     {"Opcje", "Odblokuj do edycji", MSG_UNLOCK},
     {"Opcje", "Ustawienia KSeF…", MSG_KSEF_SETTINGS},
     {"Pomoc", "O programie", MSG_ABOUT},
+    {"Pomoc", "Jak korzystać z programu", MSG_SHOW_POMOC},
 };
 
 // The commands that read the whole form (save, print, export, pattern, close): a menu item's,
@@ -197,6 +198,9 @@ void FakturaWnd::MessageReceived(BMessage* message) {
         break;
     case MSG_ABOUT:
         (new AboutWnd(BRect(100, 100, 300, 200)))->Show();
+        break;
+    case MSG_SHOW_POMOC:
+        application->ShowPomoc();
         break;
     case MSG_POSTAL_CODE_1:
         form->OnKodPocztowy(1);

@@ -38,7 +38,7 @@ TEST_F(FakturaWndTest, FourMenusWithTheirItemsAndCommandsInOrder) {
          {{"Zachowaj jako wzór", MSG_SAVE_AS_PATTERN},
           {"Odblokuj do edycji", MSG_UNLOCK},
           {"Ustawienia KSeF…", MSG_KSEF_SETTINGS}}},
-        {"Pomoc", {{"O programie", MSG_ABOUT}}},
+        {"Pomoc", {{"O programie", MSG_ABOUT}, {"Jak korzystać z programu", MSG_SHOW_POMOC}}},
     };
     auto* bar = harness::Find<BMenuBar>(window, "MenuBar");
     ASSERT_NE(bar, nullptr);

@@ -13,7 +13,7 @@ if(NOT result EQUAL 0)
 endif()
 
 set(icons "${PREFIX}/share/icons/hicolor")
-foreach(path bin/kalmeno share/applications/kalmeno.desktop)
+foreach(path bin/kalmeno share/applications/kalmeno.desktop share/kalmeno/pomoc.txt)
     if(NOT EXISTS "${PREFIX}/${path}")
         message(FATAL_ERROR "not installed: ${path}")
     endif()

@@ -6,7 +6,8 @@
 
 #include "platform/BAlert.h"
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -365,9 +366,14 @@ TEST_F(FakturaCloseTest, ADamagedArchivedInvoiceIsToldAndKeptBeforeItIsWrittenOv
     ASSERT_TRUE(harness::WaitIdle());
     std::vector<std::string> names = ArchiveNames();
     ASSERT_EQ(names.size(), 3u);
-    EXPECT_TRUE(
-        std::regex_match(names[1], std::regex(R"(fvat_00003_2026\.fvt\.uszkodzony-\d{8}-\d{6})")))
-        << names[1];
+    // "fvat_00003_2026.fvt.uszkodzony-" and the moment, YYYYMMDD-HHMMSS.
+    const std::string prefix = "fvat_00003_2026.fvt.uszkodzony-";
+    const std::string stamp = names[1].substr(std::min(prefix.size(), names[1].size()));
+    EXPECT_EQ(names[1].rfind(prefix, 0), 0u) << names[1];
+    EXPECT_EQ(stamp.size(), 15u) << names[1];
+    for (size_t i = 0; i < stamp.size(); ++i)
+        EXPECT_TRUE(i == 8 ? stamp[i] == '-' : std::isdigit(static_cast<unsigned char>(stamp[i])))
+            << names[1];
     EXPECT_EQ(ReadFile(".kalmeno/archiwum/" + names[1]), damaged);
     EXPECT_NE(ReadFile(path), damaged) << "the form's invoice stands in its place";
     Faktura reread;

@@ -327,8 +327,11 @@ void BWindow::Close() {
     tWindowOfThread = nullptr;
     // What the window held goes back to the system, not only to the allocator: each window
     // thread allocates from an arena of its own, which keeps freed pages mapped (a closed
-    // 1000-line invoice left 13 MB resident for good).
+    // 1000-line invoice left 13 MB resident for good). Not under the sanitizers: their
+    // allocator is not glibc's, whose unused arenas malloc_trim would walk.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     ::malloc_trim(0);
+#endif
     if (notice)
         notice();
     platform::LooperRegistry::WindowThreadFinished();

@@ -115,8 +115,12 @@ public:
     // kept yet: before the form first writes over it, the damaged original is copied beside
     // it. Empty otherwise.
     std::string damagedFile;
+    // The amount due in words as the page shows it, wrapped left of the rate sums; set by
+    // Recalculate.
+    std::vector<std::string> slownie;
 
 private:
+    void DrawFigure(float right, float width, float y, const KLString& text);
     void PrefillNewInvoice(const char* today, time_t now);
     // Takes the next number for this new invoice; false, the user told why, when none can be
     // recorded now (the configuration cannot be written), so the invoice stays unsaved.

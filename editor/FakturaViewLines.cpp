@@ -8,9 +8,12 @@
 #include "platform/BScrollBar.h"
 #include "platform/BScrollView.h"
 #include "platform/BTextControl.h"
+#include "platform/FltkDrawTarget.h"
 #include "platform/Toolkit.h"
+#include "print/FittedText.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -20,6 +23,16 @@ constexpr float kRowsTop = 270;
 constexpr int kMinPageHeight = 668;
 constexpr int kContentWidth = 680;
 constexpr int kPageWidth = 660;
+// The figures under the rows stand right-aligned under their row fields' columns (net value,
+// rate, VAT, gross: right edges and widths); the words keep left of them.
+constexpr float kNetRight = 466, kRateRight = 496, kVatRight = 556, kGrossRight = 616;
+constexpr float kFigureWidth = 56, kRateWidth = 26;
+constexpr float kWordsLeft = 50, kWordsRight = 404;
+constexpr float kWordsPitch = 15;
+
+float ScreenWidth(const char* text, std::size_t length, float size) {
+    return FltkDrawTarget::ScreenStringWidth(text, length, size);
+}
 
 void MoveIfElsewhere(BView* view, float x, float y) {
     if (view->Frame().LeftTop() != BPoint(x, y))
@@ -117,6 +130,10 @@ void FakturaView::Recalculate() {
     for (TowarRecordView* row : rows)
         if (row != nullptr)
             row->DataToControls();
+    const KLString words = invoice.totals.gross.ToText();
+    slownie = FitText("Słownie: " + std::string(words.data, size_t(words.length)),
+                      kWordsRight - kWordsLeft, 10, 6, ScreenWidth)
+                  .lines;
     SetupScrolls(0, 0);
     Invalidate();
 }
@@ -128,8 +145,25 @@ void FakturaView::OnLineEdited(const void* row) {
 }
 
 int FakturaView::GetDataHeight() {
-    const int height = 370 + 23 * invoice.lineCount + 20 * invoice.vatSumCount;
+    const int words = 15 * (std::max(1, int(slownie.size())) - 1);
+    const int height = 370 + 23 * invoice.lineCount + std::max(20 * invoice.vatSumCount, words);
     return std::max(height, kMinPageHeight);
+}
+
+// Right-aligned at `right`; a figure wider than its column is set smaller, down to 6 points,
+// so that it never reaches the next one.
+void FakturaView::DrawFigure(float right, float width, float y, const KLString& text) {
+    float size = 10;
+    SetFontSize(size);
+    float w = StringWidth(text.data, text.length);
+    while (w > width && size > 6) {
+        size -= 0.5f;
+        SetFontSize(size);
+        w = StringWidth(text.data, text.length);
+    }
+    MovePenTo(right - w, y);
+    DrawString(text.data, text.length);
+    SetFontSize(10);
 }
 
 void FakturaView::SetupScrolls(int width, int height) {
@@ -168,34 +202,28 @@ void FakturaView::Draw(BRect) {
     DrawString("RAZEM:");
     MovePenTo(360, 310 + shift);
     DrawString("w tym:");
-    MovePenTo(420, 290 + shift);
-    DrawString(invoice.totals.net.ToString(false).data);
-    MovePenTo(510, 290 + shift);
-    DrawString(invoice.totals.vatAmount.ToString(false).data);
-    MovePenTo(570, 290 + shift);
-    DrawString(invoice.totals.gross.ToString(false).data);
+    DrawFigure(kNetRight, kFigureWidth, 290 + shift, invoice.totals.net.ToString(false));
+    DrawFigure(kVatRight, kFigureWidth, 290 + shift, invoice.totals.vatAmount.ToString(false));
+    DrawFigure(kGrossRight, kFigureWidth, 290 + shift, invoice.totals.gross.ToString(false));
     for (int j = 0; j < invoice.vatSumCount; ++j) {
         const Suma* sum = invoice.vatSums[j];
         if (sum == nullptr)
             continue;
         const float y = 320 + shift + 20 * float(j);
-        MovePenTo(420, y);
-        DrawString(sum->net.ToString(false).data);
-        MovePenTo(480, y);
-        DrawString(sum->rate.data);
-        MovePenTo(510, y);
-        DrawString(sum->vatAmount.ToString(false).data);
-        MovePenTo(570, y);
-        DrawString(sum->gross.ToString(false).data);
+        DrawFigure(kNetRight, kFigureWidth, y, sum->net.ToString(false));
+        DrawFigure(kRateRight, kRateWidth, y, sum->rate);
+        DrawFigure(kVatRight, kFigureWidth, y, sum->vatAmount.ToString(false));
+        DrawFigure(kGrossRight, kFigureWidth, y, sum->gross.ToString(false));
     }
     SetFontSize(15);
     MovePenTo(50, 320 + shift);
     DrawString("Do zapłaty zł: ");
     DrawString(invoice.totals.gross.ToString(false).data);
     SetFontSize(10);
-    MovePenTo(50, 340 + shift);
-    DrawString("Słownie: ");
-    DrawString(invoice.totals.gross.ToText().data);
+    for (size_t k = 0; k < slownie.size(); ++k) {
+        MovePenTo(kWordsLeft, 340 + shift + kWordsPitch * float(k));
+        DrawString(slownie[k].c_str());
+    }
 
     const float h = float(GetDataHeight());
     const float w = kPageWidth;

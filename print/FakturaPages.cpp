@@ -4,70 +4,115 @@
 
 namespace {
 
-constexpr float kRowPitch = 15;
+constexpr float kPitch = FakturaPage::kLinePitch;
 // The lowest rule of a table: its last row's baseline stays at kContentBottom.
 constexpr float kRowsBottom = FakturaPage::kContentBottom + 5;
-// From the table's bottom rule to the baseline of the words (the lowest of the totals), and,
-// without rate sums, to the signature captions.
-constexpr float kTotalsDepth = 60;
-constexpr float kSignaturesDepth = 130;
+// From the table's bottom rule to the first rate sum, to the words' first line, and from the
+// last of either to the signature lines.
+constexpr float kSumsOffset = 45;
+constexpr float kWordsOffset = 60;
+constexpr float kUnderSums = 70;
+constexpr float kUnderWords = 55;
 // An invoice has at most 1000 lines; a page is added only with progress, so this never binds.
 constexpr int kMaxPages = 100000;
 
+float Height(int lines) {
+    return kPitch * float(std::max(1, lines));
+}
+
 } // namespace
 
-std::vector<FakturaPage> LayOutFakturaPages(int lineCount, int vatSumCount) {
-    const int n = std::max(0, lineCount);
-    const int v = std::max(0, vatSumCount);
-    std::vector<FakturaPage> pages;
+float FakturaPage::SignatureBaseline() const {
+    const float underSums = firstSumBaseline + kUnderSums + sumsHeight;
+    return totals ? std::max(underSums, wordsBaseline + kUnderWords) : underSums;
+}
 
-    // The single page: everything at the places of the classic layout.
-    if (325 + 15 * (double(n) + v) <= 700) {
-        FakturaPage page;
-        page.endLine = n;
+std::vector<FakturaPage> LayOutFakturaPages(int lineCount, int vatSumCount) {
+    FakturaPrintedSizes sizes;
+    sizes.rowLines.assign(size_t(std::max(0, lineCount)), 1);
+    sizes.sumLines.assign(size_t(std::max(0, vatSumCount)), 1);
+    return LayOutFakturaPages(sizes);
+}
+
+std::vector<FakturaPage> LayOutFakturaPages(const FakturaPrintedSizes& sizes) {
+    const int n = int(sizes.rowLines.size());
+    const int v = int(sizes.sumLines.size());
+    const float wordsDepth = kWordsOffset + kPitch * float(std::max(1, sizes.wordsLines) - 1);
+    float allSums = 0;
+    for (int lines : sizes.sumLines)
+        allSums += Height(lines);
+    float allRows = 0;
+    for (int lines : sizes.rowLines)
+        allRows += Height(lines);
+    const auto placeTotals = [&](FakturaPage& page) {
         page.totals = true;
+        page.firstSumBaseline = page.TableBottom() + kSumsOffset;
+        page.wordsBaseline = page.TableBottom() + wordsDepth;
+    };
+
+    std::vector<FakturaPage> pages;
+    // The single page: everything at the places of the classic layout.
+    {
+        FakturaPage page;
+        page.tableTop = sizes.firstTableTop;
+        page.endLine = n;
+        page.rowsHeight = allRows;
+        placeTotals(page);
         page.endSum = v;
-        page.firstSumBaseline = page.TableBottom() + 45;
+        page.sumsHeight = allSums;
         page.signatures = true;
-        pages.push_back(page);
-        return pages;
+        if (page.SignatureBaseline() + kPitch <= 700) {
+            pages.push_back(page);
+            return pages;
+        }
     }
 
+    // The closing block below the last row: the totals, every rate sum, the amount due, the
+    // words and the signatures with their captions.
+    const float closing =
+        std::max(kSumsOffset + allSums + kUnderSums, wordsDepth + kUnderWords) + kPitch;
     int line = 0;
     int sum = 0;
     bool totalsPlaced = false;
     while (int(pages.size()) < kMaxPages) {
         FakturaPage page;
-        page.tableTop = pages.empty() ? FakturaPage::kFirstTableTop : FakturaPage::kNextTableTop;
+        page.tableTop = pages.empty() ? sizes.firstTableTop : FakturaPage::kNextTableTop;
         page.firstLine = line;
         page.endLine = line;
-        while (page.endLine < n && page.TableBottom() + kRowPitch <= kRowsBottom)
+        // A row taller than a whole page still goes on one of its own rather than nowhere.
+        while (page.endLine < n &&
+               (page.TableBottom() + Height(sizes.rowLines[size_t(page.endLine)]) <= kRowsBottom ||
+                page.endLine == page.firstLine)) {
+            page.rowsHeight += Height(sizes.rowLines[size_t(page.endLine)]);
             ++page.endLine;
+        }
+        const auto dropLastRow = [&] {
+            --page.endLine;
+            page.rowsHeight -= Height(sizes.rowLines[size_t(page.endLine)]);
+        };
 
-        // The closing block: the totals, every rate sum, the amount due, the words and the
-        // signatures. When it fits whole under the last row on a next page but not under
-        // the rows here, the last row goes on to the next page and takes the block along,
-        // so the block is never split (no "w tym:" without its sums). Only more rate sums
-        // than any page holds are carried on over pages.
-        const float closing = kSignaturesDepth + kRowPitch * float(v);
+        // When the closing block fits whole under the last row on a next page but not under
+        // the rows here, the last row goes on to the next page and takes the block along, so
+        // the block is never split (no "w tym:" without its sums). Only more rate sums than
+        // any page holds are carried on over pages.
+        const float lastRow = n > 0 ? Height(sizes.rowLines[size_t(n - 1)]) : kPitch;
         const bool closingFitsAPage =
-            FakturaPage::kNextTableTop + 25 + kRowPitch + closing <= FakturaPage::kContentBottom;
+            FakturaPage::kNextTableTop + 25 + lastRow + closing <= FakturaPage::kContentBottom;
         if (!totalsPlaced && page.endLine == n && closingFitsAPage &&
             page.TableBottom() + closing > FakturaPage::kContentBottom &&
             page.endLine - page.firstLine > 1) {
-            --page.endLine;
+            dropLastRow();
         } else if (!totalsPlaced && page.endLine == n) {
             // The totals follow the last row and never stand on a page of their own: rows
             // move on to the next page until the totals fit under those that stay. Without
             // rate sums the signatures come right under the totals and go with them.
-            const float depth = v == 0 ? kSignaturesDepth : kTotalsDepth;
+            const float depth = v == 0 ? closing : wordsDepth;
             while (page.TableBottom() + depth > FakturaPage::kContentBottom &&
                    page.endLine - page.firstLine > 1)
-                --page.endLine;
+                dropLastRow();
             if (page.endLine == n && page.TableBottom() + depth <= FakturaPage::kContentBottom) {
-                page.totals = true;
+                placeTotals(page);
                 totalsPlaced = true;
-                page.firstSumBaseline = page.TableBottom() + 45;
             }
         }
         line = page.endLine;
@@ -79,15 +124,22 @@ std::vector<FakturaPage> LayOutFakturaPages(int lineCount, int vatSumCount) {
             }
             page.firstSum = sum;
             page.endSum = sum;
-            while (page.endSum < v &&
-                   page.firstSumBaseline + kRowPitch * float(page.endSum - page.firstSum) <=
-                       FakturaPage::kContentBottom)
+            while (page.endSum < v) {
+                const float height = Height(sizes.sumLines[size_t(page.endSum)]);
+                if (page.firstSumBaseline + page.sumsHeight + height - kPitch >
+                    FakturaPage::kContentBottom)
+                    break;
+                page.sumsHeight += height;
                 ++page.endSum;
+            }
             if (page.endSum == v) {
-                if (page.SignatureBaseline() + 15 <= FakturaPage::kContentBottom)
+                if (page.SignatureBaseline() + kPitch <= FakturaPage::kContentBottom) {
                     page.signatures = true;
-                else if (page.endSum - page.firstSum > (page.totals ? 0 : 1))
-                    --page.endSum; // the signatures never stand alone: the last sum goes along
+                } else if (page.endSum - page.firstSum > (page.totals ? 0 : 1)) {
+                    // The signatures never stand alone: the last sum goes along.
+                    --page.endSum;
+                    page.sumsHeight -= Height(sizes.sumLines[size_t(page.endSum)]);
+                }
             }
             sum = page.endSum;
         }

@@ -2,6 +2,7 @@
 // page height, the scroll ranges and the drawn page.
 
 #include "tests/editor/EditorRun.h"
+#include "tests/support/LongestWords.h"
 
 namespace {
 
@@ -240,6 +241,74 @@ TEST_F(FakturaLinesTest, CommittedFiguresShowWhatTheLineCountsWithAndWrongOnesAr
     EXPECT_STREQ(form->invoice.vatSums[1]->rate.data, "zw");
 }
 
+// Where two drawn texts' boxes (from a little above the capitals to a little below the
+// baseline) overlap, or "" when none do.
+std::string Overprinted(const harness::Drawing& drawing) {
+    const auto box = [](const harness::DrawnText& t) {
+        return BRect(t.baseline.x, t.baseline.y - 0.8f * t.size, t.baseline.x + t.width,
+                     t.baseline.y + 0.2f * t.size);
+    };
+    for (size_t i = 0; i < drawing.texts.size(); ++i)
+        for (size_t j = i + 1; j < drawing.texts.size(); ++j) {
+            const BRect a = box(drawing.texts[i]), b = box(drawing.texts[j]);
+            if (drawing.texts[i].text.find_first_not_of(' ') == std::string::npos ||
+                drawing.texts[j].text.find_first_not_of(' ') == std::string::npos)
+                continue;
+            if (a.left < b.right - 0.5f && b.left < a.right - 0.5f && a.top < b.bottom &&
+                b.top < a.bottom)
+                return "\"" + drawing.texts[i].text + "\" and \"" + drawing.texts[j].text + "\"";
+        }
+    return "";
+}
+
+// The amount in words wraps left of the rate sums, the figures keep to their columns however
+// long, and the page grows to hold the words: nothing on the form overprints anything.
+TEST_F(FakturaLinesTest, TheWordsAndFiguresUnderTheRowsNeverOverprint) {
+    const std::string longest = std::to_string(LongestWordsZloty() - 2310) + ",57";
+    const struct {
+        const char* what;
+        std::vector<LineTexts> lines;
+        const char* gross;
+    } cases[] = {
+        {"177 777,57 zł in 23 % and 8 %",
+         {{"A", "100000", "szt.", "23", "1", "0"}, {"B", "50719,97", "szt.", "8", "1", "0"}},
+         "177777,57"},
+        {"the longest words, three rates",
+         {{"A", "1000", "szt.", "23", "1", "0"},
+          {"B", "1000", "szt.", "8", "1", "0"},
+          {"C", longest, "szt.", "zw", "1", "0"}},
+         nullptr},
+        {"a thousand million złoty a line",
+         {{"A", "1000000000", "szt.", "23", "1", "0"},
+          {"B", "1000000000", "szt.", "8", "1", "0"},
+          {"C", "99999999999,99", "szt.", "zw", "1", "0"}},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        program.reset();
+        std::filesystem::remove_all(".kalmeno");
+        FakturaWnd* window = OpenWithLines(c.lines);
+        FakturaView* form = window->form;
+        ASSERT_GE(form->invoice.vatSumCount, 2);
+        if (c.gross != nullptr) {
+            EXPECT_STREQ(form->invoice.totals.gross.ToString(false).data, c.gross);
+        }
+        const harness::Drawing drawing = harness::DrawnBy(form);
+        EXPECT_EQ(Overprinted(drawing), "") << drawing.AllText();
+        // The words read whole, line after line, and end within the page.
+        std::string words;
+        float lowest = 0;
+        for (const harness::DrawnText& t : drawing.texts)
+            if (t.baseline.x == 50 && t.size == 10 && t.baseline.y > 330 + 23 * 2) {
+                words += (words.empty() ? "" : " ") + t.text;
+                lowest = std::max(lowest, t.baseline.y);
+            }
+        EXPECT_EQ(words, "Słownie: " + std::string(form->invoice.totals.gross.ToText().data));
+        EXPECT_LT(lowest, float(form->GetDataHeight()));
+    }
+}
+
 // Every recalculation reads every row: also text typed into a row but not yet committed, when
 // something else recalculates (goods sent from the store browser).
 TEST_F(FakturaLinesTest, EveryRecalculationReadsWhatIsTypedInAnyRow) {
@@ -406,9 +475,11 @@ TEST_F(FakturaLinesTest, ThePageShowsHeadingsTotalsRateSumsAndTheAmountInWords) 
     const harness::Drawing drawing = harness::DrawnBy(form);
     const float n = 3 * 23;
 
+    // Figures stand right-aligned under their row fields' columns: x is their right end.
     struct Expected {
         const char* text;
         float x, y, size;
+        bool right = false;
     };
     const Expected texts[] = {
         {"Sprzedawca:", 20, 70, 15},
@@ -424,41 +495,40 @@ TEST_F(FakturaLinesTest, ThePageShowsHeadingsTotalsRateSumsAndTheAmountInWords) 
         {"z podatkiem", 565, 260, 10},
         {"RAZEM:", 360, 290 + n, 10},
         {"w tym:", 360, 310 + n, 10},
-        {"310,00", 420, 290 + n, 10},
-        {"28,83", 510, 290 + n, 10},
-        {"338,83", 570, 290 + n, 10},
+        {"310,00", 466, 290 + n, 10, true},
+        {"28,83", 556, 290 + n, 10, true},
+        {"338,83", 616, 290 + n, 10, true},
         // rate "22": lines A and C; rate "7": line B, in order of first appearance
-        {"47,50", 420, 320 + n, 10},
-        {"22", 480, 320 + n, 10},
-        {"10,45", 510, 320 + n, 10},
-        {"57,95", 570, 320 + n, 10},
-        {"262,50", 420, 340 + n, 10},
-        {"7", 480, 340 + n, 10},
-        {"18,38", 510, 340 + n, 10},
-        {"280,88", 570, 340 + n, 10},
+        {"47,50", 466, 320 + n, 10, true},
+        {"22", 496, 320 + n, 10, true},
+        {"10,45", 556, 320 + n, 10, true},
+        {"57,95", 616, 320 + n, 10, true},
+        {"262,50", 466, 340 + n, 10, true},
+        {"7", 496, 340 + n, 10, true},
+        {"18,38", 556, 340 + n, 10, true},
+        {"280,88", 616, 340 + n, 10, true},
         {"Do zapłaty zł: ", 50, 320 + n, 15},
-        {"Słownie: ", 50, 340 + n, 10},
+        {"Słownie: trzysta trzydzieści osiem zł. 83 gr.", 50, 340 + n, 10},
     };
     for (const Expected& e : texts) {
         std::optional<harness::DrawnText> found;
         for (const harness::DrawnText& t : drawing.texts)
-            if (t.text == e.text && t.baseline == BPoint(e.x, e.y))
+            if (t.text == e.text && t.baseline.y == e.y &&
+                std::abs((e.right ? t.baseline.x + t.width : t.baseline.x) - e.x) < 0.01f)
                 found = t;
         ASSERT_TRUE(found.has_value())
             << e.text << " at " << e.x << ", " << e.y << " in " << drawing.AllText();
         EXPECT_EQ(found->size, e.size) << e.text;
         EXPECT_EQ(found->color, (rgb_color{0, 0, 0, 255})) << e.text;
     }
-    // The amount and the words continue where the label ended.
-    for (auto [label, value] : {std::pair{"Do zapłaty zł: ", "338,83"},
-                                std::pair{"Słownie: ", "trzysta trzydzieści osiem zł. 83 gr."}}) {
-        auto at = std::find_if(drawing.texts.begin(), drawing.texts.end(),
-                               [&](const harness::DrawnText& t) { return t.text == label; });
-        ASSERT_NE(at, drawing.texts.end());
-        ASSERT_NE(at + 1, drawing.texts.end());
-        EXPECT_EQ((at + 1)->text, value);
-        EXPECT_EQ((at + 1)->baseline, BPoint(at->baseline.x + at->width, at->baseline.y));
-    }
+    // The amount continues where the label ended.
+    auto at =
+        std::find_if(drawing.texts.begin(), drawing.texts.end(),
+                     [&](const harness::DrawnText& t) { return t.text == "Do zapłaty zł: "; });
+    ASSERT_NE(at, drawing.texts.end());
+    ASSERT_NE(at + 1, drawing.texts.end());
+    EXPECT_EQ((at + 1)->text, "338,83");
+    EXPECT_EQ((at + 1)->baseline, BPoint(at->baseline.x + at->width, at->baseline.y));
 
     // The page frame, its shadow and the background around it; H = 668.
     const std::vector<std::pair<BPoint, BPoint>> frame = {

@@ -203,13 +203,18 @@ TEST_F(FakturaPagesPdfTest, RowsGoOnUnderARepeatedHeaderAndTheTotalsFollowTheLas
             EXPECT_EQ(total.page, rows.back().page);
             EXPECT_NEAR(total.baseline, rows.back().baseline + 20, 0.5);
         }
-        check::ExpectText(words, total.page, 515, total.baseline, 10,
-                          S(f.totals.gross.ToString(false)));
+        check::ExpectFigure(words, total.page, 515, total.baseline,
+                            S(f.totals.gross.ToString(false)));
         check::ExpectText(words, total.page, 47, total.baseline + 30, 15,
                           "Do zapłaty zł: " + S(f.totals.gross.ToString(false)), 380);
-        // (How the words read is checked on short invoices: here they are long enough to
-        // run on into the rate sums' columns.)
+        // The words wrap left of the rate sums' columns (how they read is checked on short
+        // invoices).
         check::ExpectText(words, total.page, 47, total.baseline + 45, 10, "Słownie:", 100);
+        for (const pdf::Word& w : words)
+            if (w.page == total.page && w.Baseline() - check::kTop > total.baseline + 40 &&
+                w.xMin - check::kLeft < 370 && w.text[0] != '_') {
+                EXPECT_LT(w.xMax - check::kLeft, 375) << w.text;
+            }
 
         // Each rate sum once, in order, under "w tym:" on the totals' page and on the next.
         Row previous = Row{total.page, total.baseline + 15};
@@ -234,7 +239,7 @@ TEST_F(FakturaPagesPdfTest, RowsGoOnUnderARepeatedHeaderAndTheTotalsFollowTheLas
                 check::ExpectText(words, at.page, 326, at.baseline - 15, 10, "w tym:");
             }
             EXPECT_LE(at.baseline, bottom + 0.5);
-            check::ExpectText(words, at.page, 515, at.baseline, 10, S(sum.gross.ToString(false)));
+            check::ExpectFigure(words, at.page, 515, at.baseline, S(sum.gross.ToString(false)));
             previous = at;
         }
 

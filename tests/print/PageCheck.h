@@ -80,4 +80,17 @@ inline void ExpectText(const std::vector<pdf::Word>& words, int page, double x, 
     EXPECT_EQ(LineAt(words, page, start, y, until).substr(0, expected.size()), expected);
 }
 
+// A figure set at (x, y): one word, in the text's size or, where its column is too narrow for
+// that, smaller down to 6 points.
+inline void ExpectFigure(const std::vector<pdf::Word>& words, int page, double x, double y,
+                         const std::string& figure) {
+    SCOPED_TRACE("figure \"" + figure + "\" at (" + std::to_string(x) + ", " + std::to_string(y) +
+                 ")");
+    const pdf::Word* word = WordAt(words, page, x, y);
+    ASSERT_NE(word, nullptr) << "nothing starts there";
+    EXPECT_EQ(word->text, figure);
+    EXPECT_LE(word->Size(), 10.2);
+    EXPECT_GE(word->Size(), 5.8);
+}
+
 } // namespace check

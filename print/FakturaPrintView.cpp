@@ -18,18 +18,22 @@ constexpr float kColumns[] = {15, 42, 177, 204, 231, 285, 321, 375, 429, 456, 51
 constexpr float kTableLeft = 15;
 constexpr float kTableRight = 564;
 constexpr int kCells = 11;
-// A cell's text starts 5 points right of its rule and keeps 3 points off the next one.
+// A cell's text starts 5 points right of its rule and keeps 1.5 points off the next one: so
+// much that 99 999 999 999,99 fits a figure's column in 6 points.
 constexpr float kCellLeft = 5;
-constexpr float kCellRight = 3;
+constexpr float kCellRight = 1.5;
 // The right edge of all that is printed, and of each party's half.
 constexpr float kPageRight = 576;
 constexpr float kSellerRight = 292;
 constexpr float kWordsRight = 372;
 constexpr float kSize = 10;
 constexpr float kMinSize = 6;
-// A text of more lines than this ends there: no invoice needs it, and a damaged file must
-// not fill pages with one name.
-constexpr size_t kMaxLines = 30;
+constexpr float kHeaderSize = 9;
+// A text of more lines than this ends there, with "…": a goods name of ten lines or a firm's
+// name of five is more than any invoice needs, and a damaged file must not fill pages with
+// one name.
+constexpr size_t kMaxCellLines = 10;
+constexpr size_t kMaxPartyLines = 5;
 constexpr float kPitch = FakturaPage::kLinePitch;
 
 struct ColumnTitle {
@@ -78,13 +82,11 @@ std::string Figure(const Waluta& amount, bool wholeWithoutHundredths = false) {
                                 : S(amount.ToString(wholeWithoutHundredths));
 }
 
-FittedText Fit(const std::string& text, float width, float size = kSize) {
-    FittedText fitted = FitText(text, width, size, kMinSize, kPaper);
-    if (fitted.lines.size() > kMaxLines) {
-        fitted.lines.resize(kMaxLines);
-        fitted.lines.back() += "…";
-    }
-    return fitted;
+// Figures, units and rates are short: one too wide is set smaller first. Names and addresses
+// wrap in the text's own size, a word longer than the line broken in it.
+FittedText Fit(const std::string& text, float width, bool smaller = true,
+               size_t maxLines = kMaxCellLines) {
+    return FitText(text, width, kSize, smaller ? kMinSize : kSize, kPaper, maxLines);
 }
 
 // One line whatever its length: the type gets smaller until it fits, down to 6 points.
@@ -183,7 +185,7 @@ const FakturaPrintView::Prepared& FakturaPrintView::Prepare(bool anew) {
         l.y = y;
         l.label = label;
         l.labelWidth = label.empty() ? 0 : kPaper(label.data(), label.size(), kSize);
-        l.text = Fit(text, right - x - l.labelWidth);
+        l.text = Fit(text, right - x - l.labelWidth, false, kMaxPartyLines);
         p->header.push_back(l);
         return y + kPitch * float(l.text.lines.size());
     };
@@ -208,9 +210,9 @@ const FakturaPrintView::Prepared& FakturaPrintView::Prepare(bool anew) {
 
     for (int c = 0; c < kCells; ++c) {
         const float width = kColumns[c + 1] - kColumns[c] - 2;
-        p->titles[size_t(c)] = FitOneLine(kColumnTitles[c].first, width, kSize);
+        p->titles[size_t(c)] = FitOneLine(kColumnTitles[c].first, width, kHeaderSize);
         if (kColumnTitles[c].second != nullptr)
-            p->secondTitles[size_t(c)] = FitOneLine(kColumnTitles[c].second, width, kSize);
+            p->secondTitles[size_t(c)] = FitOneLine(kColumnTitles[c].second, width, kHeaderSize);
     }
 
     const int n = Lines();
@@ -236,7 +238,7 @@ const FakturaPrintView::Prepared& FakturaPrintView::Prepare(bool anew) {
             texts[10] = refused ? "poza zakresem" : Figure(line->grossValue);
         }
         for (int c = 0; c < kCells; ++c) {
-            row.cells[size_t(c)] = Fit(texts[size_t(c)], CellWidth(c));
+            row.cells[size_t(c)] = Fit(texts[size_t(c)], CellWidth(c), c != 1);
             row.lines = std::max(row.lines, int(row.cells[size_t(c)].lines.size()));
         }
         p->sizes.rowLines.push_back(row.lines);
@@ -265,7 +267,7 @@ const FakturaPrintView::Prepared& FakturaPrintView::Prepare(bool anew) {
     p->due = FitOneLine("Do zapłaty zł: " + Figure(t.gross), 326 - 5 - 47, 15);
     // The words keep left of the rate sums, however many lines they take.
     const std::string words = t.gross.BeyondRange() ? "poza zakresem" : S(t.gross.ToText());
-    p->words = Fit("Słownie: " + words, kWordsRight - 47);
+    p->words = Fit("Słownie: " + words, kWordsRight - 47, false);
     p->sizes.wordsLines = int(p->words.lines.size());
 
     p->pages = LayOutFakturaPages(p->sizes);
@@ -341,8 +343,9 @@ void FakturaPrintView::DrawPage(const Prepared& prepared, const FakturaPage& lay
 void FakturaPrintView::DrawTable(const Prepared& prepared, float top, int firstLine, int endLine) {
     for (int c = 0; c < kCells; ++c) {
         DrawFitted(kColumns[c], top + 10, prepared.titles[size_t(c)]);
+        // The second line 11 points under the first: in 9 points the two never touch.
         if (kColumnTitles[c].second != nullptr)
-            DrawFitted(kColumns[c], top + 20, prepared.secondTitles[size_t(c)]);
+            DrawFitted(kColumns[c], top + 21, prepared.secondTitles[size_t(c)]);
     }
     float height = 0;
     for (int i = firstLine; i < endLine; ++i)

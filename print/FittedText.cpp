@@ -34,10 +34,16 @@ float Width(const TextWidth& measure, const std::string& s, float size) {
     return s.empty() ? 0 : measure(s.data(), s.size(), size);
 }
 
-// The word in pieces no wider than `width`, each at least one character.
+// The word in pieces no wider than `width`, each at least one character. A figure is broken
+// before its decimal comma when both parts fit, so that the grosze go on together.
 std::vector<std::string> Broken(const std::string& word, float width, float size,
                                 const TextWidth& measure) {
     std::vector<std::string> pieces;
+    const std::size_t comma = word.rfind(',');
+    if (comma != std::string::npos && comma > 0 &&
+        Width(measure, word.substr(0, comma), size) <= width &&
+        Width(measure, word.substr(comma), size) <= width)
+        return {word.substr(0, comma), word.substr(comma)};
     std::string piece;
     for (std::size_t i = 0; i < word.size();) {
         const std::size_t next = NextCharacter(word, i);
@@ -55,9 +61,45 @@ std::vector<std::string> Broken(const std::string& word, float width, float size
     return pieces;
 }
 
+// The first `bytes` of the text, ending on a character's start.
+std::string Beginning(const std::string& text, std::size_t bytes) {
+    if (text.size() <= bytes)
+        return text;
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
+        --bytes;
+    return text.substr(0, bytes);
+}
+
+FittedText Wrapped(const std::string& text, float width, float size, float minSize,
+                   const TextWidth& measure);
+
 } // namespace
 
-FittedText FitText(const std::string& text, float width, float size, float minSize,
+FittedText FitText(const std::string& whole, float width, float size, float minSize,
+                   const TextWidth& measure, std::size_t maxLines) {
+    maxLines = std::max<std::size_t>(1, maxLines);
+    // No character of the page's face is narrower than a point even in the smallest type, so
+    // a line never holds more characters than its width in points, of at most 4 bytes each.
+    const std::size_t enough = maxLines * (std::size_t(std::max(0.0f, width)) + 1) * 4 + 64;
+    const std::string text = Beginning(whole, enough);
+    FittedText fitted = Wrapped(text, width, size, minSize, measure);
+    if (fitted.lines.size() <= maxLines && text.size() == whole.size())
+        return fitted;
+    fitted.lines.resize(std::min(fitted.lines.size(), maxLines));
+    std::string& last = fitted.lines.back();
+    while (!last.empty() && Width(measure, last + "…", fitted.size) > width) {
+        std::size_t cut = last.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(last[cut]) & 0xC0) == 0x80)
+            --cut;
+        last.resize(cut);
+    }
+    last += "…";
+    return fitted;
+}
+
+namespace {
+
+FittedText Wrapped(const std::string& text, float width, float size, float minSize,
                    const TextWidth& measure) {
     FittedText fitted;
     fitted.size = size;
@@ -110,3 +152,5 @@ FittedText FitText(const std::string& text, float width, float size, float minSi
         fitted.lines.push_back(line);
     return fitted;
 }
+
+} // namespace

@@ -4,10 +4,12 @@
 #include "PageCheck.h"
 #include "PdfPages.h"
 #include "PrintedInvoice.h"
+#include "tests/support/LongestWords.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -139,9 +141,9 @@ TEST_F(FakturaPageTest, ColumnHeaderAndItemRowsStartOnTheirRules) {
     };
     for (size_t c = 0; c < std::size(titles); ++c) {
         const float until = c + 1 < std::size(titles) ? titles[c + 1].x : 1e9f;
-        check::ExpectText(words, 0, titles[c].x, 180, 10, titles[c].first, until);
+        check::ExpectText(words, 0, titles[c].x, 180, 9, titles[c].first, until);
         if (titles[c].second)
-            check::ExpectText(words, 0, titles[c].x, 190, 10, titles[c].second, until);
+            check::ExpectText(words, 0, titles[c].x, 191, 9, titles[c].second, until);
         else
             EXPECT_EQ(check::LineAt(words, 0, titles[c].x, 190, until), "");
     }
@@ -226,7 +228,7 @@ TEST_F(FakturaPageTest, InvoiceWithoutLinesKeepsTheHeaderAndZeroTotals) {
     printed::FillLines(f, 0, 0);
     const auto words = Print(f);
     ASSERT_EQ(pdf::PageCount(path), 1);
-    check::ExpectText(words, 0, 15, 180, 10, " Lp", 42);
+    check::ExpectText(words, 0, 15, 180, 9, " Lp", 42);
     check::ExpectText(words, 0, 326, 210, 10, "RAZEM:", 380);
     for (float x : {380.f, 461.f, 515.f})
         check::ExpectText(words, 0, x, 210, 10, "0,00", x + 50);
@@ -361,7 +363,148 @@ TEST_F(FakturaPageTest, TextsOfTenMegabytesPrintTheirBeginningOnTheirOnePage) {
     }
     EXPECT_EQ(pages, 1);
     EXPECT_GE(phrases, 2) << "the long texts do not show";
-    check::ExpectText(words, 0, 515, 205, 10, S(f.lines[0]->grossValue.ToString(false)));
+    // The buyer's name takes its most lines and pushes the table down; the first row's
+    // figures stand in their place in it.
+    double first = 0;
+    for (const pdf::Word& w : words)
+        if (w.text == "1." && std::abs(w.xMin - check::kLeft - 20) < 1)
+            first = w.Baseline() - check::kTop;
+    EXPECT_GE(first, 205);
+    check::ExpectText(words, 0, 515, first, 10, S(f.lines[0]->grossValue.ToString(false)));
 }
 
 } // namespace
+
+namespace {
+
+// The first two words on a page whose boxes overlap, or "" when none do. Boxes that only
+// touch (a word's end on the next one's start within a tenth of a point) do not overlap.
+std::string Overlapping(const std::vector<pdf::Word>& words) {
+    for (size_t i = 0; i < words.size(); ++i)
+        for (size_t j = i + 1; j < words.size(); ++j) {
+            const pdf::Word& a = words[i];
+            const pdf::Word& b = words[j];
+            if (a.page == b.page && a.xMin < b.xMax - 0.1 && b.xMin < a.xMax - 0.1 &&
+                a.yMin < b.yMax - 0.1 && b.yMin < a.yMax - 0.1)
+                return "page " + std::to_string(a.page + 1) + ": \"" + a.text + "\" and \"" +
+                       b.text + "\"";
+        }
+    return "";
+}
+
+// The first word outside the printed rectangle: from 10 to 578 points across the view and
+// from its top to 705 points down.
+std::string Outside(const std::vector<pdf::Word>& words) {
+    for (const pdf::Word& w : words)
+        if (w.xMin < check::kLeft + 10 || w.xMax > check::kLeft + 578 || w.yMin < check::kTop ||
+            w.yMax > check::kTop + 705)
+            return "page " + std::to_string(w.page + 1) + ": \"" + w.text + "\" at " +
+                   std::to_string(w.xMin) + ".." + std::to_string(w.xMax) + ", " +
+                   std::to_string(w.yMin) + ".." + std::to_string(w.yMax);
+    return "";
+}
+
+// What stands in the strip from x to until, read line after line and page after page,
+// without blanks: a text wrapped there, or with its words broken over lines, reads whole.
+std::string Strip(std::vector<pdf::Word> words, double x, double until) {
+    std::sort(words.begin(), words.end(), [](const pdf::Word& a, const pdf::Word& b) {
+        if (a.page != b.page)
+            return a.page < b.page;
+        if (std::abs(a.Baseline() - b.Baseline()) > 1)
+            return a.Baseline() < b.Baseline();
+        return a.xMin < b.xMin;
+    });
+    std::string text;
+    for (const pdf::Word& w : words)
+        if (w.xMin - check::kLeft >= x - 1 && w.xMin - check::kLeft < until)
+            text += w.text;
+    return text;
+}
+
+std::string NoBlanks(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
+
+const char* const kLongFirm = "Przedsiębiorstwo Handlowo-Usługowe „Wielkopolska Hurtownia "
+                              "Materiałów Budowlanych” Spółka z ograniczoną odpowiedzialnością";
+
+} // namespace
+
+// A legal document is read whole: with long names of the parties and of goods, amounts of a
+// thousand million złoty, figures refused as beyond the range and the longest amount in words,
+// no two words overprint each other on any page, every word lies within the printed rectangle,
+// and every text reads whole in its place.
+TEST_F(FakturaPageTest, LongTextsAndLargeAmountsWrapInTheirPlacesAndNothingOverprints) {
+    const std::string longName =
+        "Kostka brukowa betonowa szara 8 cm, paleta 10,5 m², z dostawą na plac budowy "
+        "i rozładunkiem HDS; Przedsiębiorstwo-Handlowo-Usługowe-bez-przerw";
+    const std::string longest = std::to_string(LongestWordsZloty() - 2310) + ",57";
+    struct Case {
+        const char* what;
+        int lines;
+        bool refused; // the fifth line is beyond the range
+    };
+    for (const Case c :
+         {Case{"a page", 4, false}, Case{"a refused line", 5, true}, Case{"pages", 60, false}}) {
+        SCOPED_TRACE(c.what);
+        Faktura f;
+        FillSampleInvoice(f);
+        f.seller.name = KLString(kLongFirm);
+        f.seller.address = KLString("ul. Księcia Józefa Poniatowskiego 123/45, lokal użytkowy "
+                                    "nr 6 na parterze, wejście od podwórza");
+        f.buyer.name = KLString((std::string(kLongFirm) + " Oddział w Gorzowie").c_str());
+        f.buyer.address = f.seller.address;
+        f.buyer.town = KLString("Gorzów Wielkopolski");
+        f.placeOfIssue = KLString("Gorzów Wielkopolski, Oddział Zamiejscowy w Kostrzynie");
+        for (int i = 0; i < f.lineCount; ++i) {
+            delete f.lines[i];
+            f.lines[i] = nullptr;
+        }
+        // The fifth line at the top of the range: its gross is 99 999 999 999,99, or, three
+        // times over, beyond it.
+        const char* prices[] = {"1000",
+                                "1000",
+                                longest.c_str(),
+                                "1000000000",
+                                c.refused ? "99999999999,99" : "81300813008,12",
+                                "1000000000",
+                                "0,01"};
+        const char* rates[] = {"23", "8", "zw", "23", "23", "8", "5"};
+        const char* quantities[] = {"1", "1", "1", "1", c.refused ? "3" : "1", "12,34", "99999,99"};
+        for (int i = 0; i < c.lines; ++i)
+            f.lines[i] = NewLine(i % 3 == 0 ? longName.c_str() : "Towar", prices[i % 7],
+                                 i % 2 ? "godz." : "szt.", rates[i % 7], quantities[i % 7],
+                                 i % 5 == 4 ? "12,5" : "0");
+        f.lineCount = c.lines;
+        f.Calculate(true);
+        EXPECT_EQ(f.totals.gross.BeyondRange(), c.refused);
+        const auto words = Print(f);
+        ASSERT_FALSE(words.empty());
+        EXPECT_EQ(Overlapping(words), "");
+        EXPECT_EQ(Outside(words), "");
+        const std::string seller = Strip(words, 20, 298);
+        const std::string buyer = Strip(words, 300, 577);
+        EXPECT_NE(seller.find(NoBlanks("Nazwa: " + std::string(kLongFirm))), std::string::npos)
+            << seller;
+        EXPECT_NE(buyer.find(NoBlanks(S(f.buyer.name))), std::string::npos) << buyer;
+        EXPECT_NE(Strip(words, 47, 177).find(NoBlanks(longName)), std::string::npos);
+        const std::string due = c.refused ? "poza zakresem" : S(f.totals.gross.ToText());
+        EXPECT_NE(Strip(words, 47, 375).find(NoBlanks("Słownie: " + due)), std::string::npos)
+            << Strip(words, 47, 375);
+        if (c.refused) {
+            EXPECT_NE(Strip(words, 380, 429).find("pozazakresem"), std::string::npos);
+        }
+        // The seller's words stay in the left half, the buyer's in the right one.
+        for (const pdf::Word& w : words)
+            if (w.page == 0 && w.yMax - check::kTop < 160 && w.yMin - check::kTop > 55) {
+                const bool left = w.xMin - check::kLeft < 298;
+                EXPECT_TRUE(left ? w.xMax - check::kLeft < 298 : w.xMin - check::kLeft >= 300)
+                    << w.text;
+            }
+        if (c.lines < 10) {
+            EXPECT_EQ(pdf::PageCount(path), 1);
+            EXPECT_EQ(f.vatSumCount, 3);
+        }
+    }
+}

@@ -186,9 +186,9 @@ TEST_F(FakturaPagesPdfTest, RowsGoOnUnderARepeatedHeaderAndTheTotalsFollowTheLas
             SCOPED_TRACE("page " + std::to_string(k + 1));
             EXPECT_EQ(check::LineAt(words, k, 20, 20),
                       "FAKTURA VAT nr " + S(f.number) + " (kopia)");
-            check::ExpectText(words, k, 15, 50, 10, " Lp", 42);
-            check::ExpectText(words, k, 510, 50, 10, " Wartość");
-            check::ExpectText(words, k, 510, 60, 10, " z pod.");
+            check::ExpectText(words, k, 15, 50, 9, " Lp", 42);
+            check::ExpectText(words, k, 510, 50, 9, " Wartość");
+            check::ExpectText(words, k, 510, 61, 9, " z pod.");
             EXPECT_EQ(Find(words, "Sprzedawca:", 20).page, 0);
         }
 

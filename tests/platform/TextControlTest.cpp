@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+// After the test library: X11's macros would spoil its templates.
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+
 namespace {
 
 constexpr uint32 kCommit = 3;
@@ -185,3 +189,109 @@ TEST_F(TextControlTest, LabelStandsLeftOfTheDivider) {
 }
 
 } // namespace
+
+namespace {
+
+// The entry's pixels as the screen shows them: rows of RGB.
+struct EntryPixels {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    bool Dark(int x, int y) const {
+        const unsigned char* p = &rgb[size_t((y * w + x) * 3)];
+        return p[0] + p[1] + p[2] < 3 * 110;
+    }
+    bool Red(int x, int y) const {
+        const unsigned char* p = &rgb[size_t((y * w + x) * 3)];
+        return p[0] > 120 && p[1] < 80 && p[2] < 80;
+    }
+    // The first and last column holding a dark pixel in the middle rows, -1 without any.
+    std::pair<int, int> Inked() const {
+        int first = -1, last = -1;
+        for (int x = 3; x < w - 3; ++x)
+            for (int y = 4; y < h - 4; ++y)
+                if (Dark(x, y)) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+        return {first, last};
+    }
+};
+
+EntryPixels Shown(BTextControl* field) {
+    harness::WaitIdle();
+    EntryPixels pixels;
+    harness::OnToolkit([&] {
+        Fl::flush();
+        Fl_Widget* entry = field->Entry();
+        entry->window()->make_current();
+        pixels.w = entry->w();
+        pixels.h = entry->h();
+        uchar* image = fl_read_image(nullptr, entry->x(), entry->y(), pixels.w, pixels.h);
+        if (image != nullptr) {
+            pixels.rgb.assign(image, image + size_t(pixels.w * pixels.h * 3));
+            delete[] image;
+        }
+    });
+    return pixels;
+}
+
+// The first `columns` columns of two entries look alike.
+bool SameStart(const EntryPixels& a, const EntryPixels& b, int columns) {
+    if (a.h != b.h || a.rgb.empty() || b.rgb.empty())
+        return false;
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < columns; ++x)
+            if (a.Dark(x, y) != b.Dark(x, y))
+                return false;
+    return true;
+}
+
+} // namespace
+
+// A field shows the beginning of a text too long for it, after SetText and after the user
+// typed at its end and left it; a right-aligned field puts a short text at its right edge;
+// a marked field has a red frame, and loses it when unmarked.
+TEST(TextControlLookTest, AFieldShowsTheBeginningOfItsTextAndFiguresStandRight) {
+    harness::StartApplication();
+    auto* w =
+        new RecordingWindow(BRect(100, 100, 400, 250), "Wygląd", std::make_shared<WindowLog>());
+    auto* background =
+        new BView(BRect(0, 0, 300, 150), "widoczek", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+    w->AddChild(background);
+    auto* longOne = new BTextControl(BRect(5, 5, 65, 25), "dlugie", nullptr, "", nullptr);
+    auto* shortOne = new BTextControl(BRect(5, 30, 65, 50), "krotkie", nullptr, "10", nullptr);
+    auto* right = new BTextControl(BRect(5, 55, 125, 75), "prawe", nullptr, "12,50", nullptr);
+    auto* left = new BTextControl(BRect(5, 80, 125, 100), "lewe", nullptr, "12,50", nullptr);
+    for (BTextControl* f : {longOne, shortOne, right, left})
+        background->AddChild(f);
+    right->SetAlignment(B_ALIGN_LEFT, B_ALIGN_RIGHT);
+    w->Show();
+    ASSERT_TRUE(harness::WaitIdle());
+
+    longOne->SetText("1000000000,00");
+    EXPECT_TRUE(SameStart(Shown(longOne), Shown(shortOne), 16)) << "the first digits show";
+    ASSERT_TRUE(harness::Type(longOne, "5"));
+    ASSERT_TRUE(harness::Click(left));
+    EXPECT_EQ(harness::Text(longOne), "1000000000,005");
+    EXPECT_TRUE(SameStart(Shown(longOne), Shown(shortOne), 16)) << "again, once left";
+
+    const EntryPixels r = Shown(right);
+    const EntryPixels l = Shown(left);
+    ASSERT_GT(r.Inked().first, 0);
+    EXPECT_GT(r.Inked().first, r.w / 2);
+    EXPECT_GE(r.Inked().second, r.w - 8);
+    EXPECT_LE(l.Inked().first, 6);
+    EXPECT_LT(l.Inked().second, l.w / 2);
+    alignment label, text;
+    right->GetAlignment(&label, &text);
+    EXPECT_EQ(text, B_ALIGN_RIGHT);
+
+    EXPECT_FALSE(Shown(left).Red(2, 10));
+    left->SetMarked(true);
+    EXPECT_TRUE(left->IsMarked());
+    EXPECT_TRUE(Shown(left).Red(2, 10));
+    EXPECT_TRUE(Shown(left).Red(l.w / 2, 2));
+    left->SetMarked(false);
+    EXPECT_FALSE(Shown(left).Red(2, 10));
+    harness::CloseAllWindows();
+}

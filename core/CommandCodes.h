@@ -157,3 +157,6 @@ constexpr uint32 MSG_KOPIA_PRZYWROC = 2812;
 
 // The invoice window's "Pomoc" / "Jak korzystać z programu".
 constexpr uint32 MSG_SHOW_POMOC = 2820;
+
+// Ctrl+F in the archive window and the store browsers: the focus to the search field.
+constexpr uint32 MSG_FOCUS_SEARCH = 2821;

@@ -27,16 +27,17 @@ struct MenuEntry {
     const char* menu;
     const char* label;
     uint32 command;
+    char shortcut = 0; // with Ctrl, as every Polish desktop program has them
 };
 
 constexpr const char* kMenus[] = {"Plik", "Drukuj", "Opcje", "Pomoc"};
 
 constexpr MenuEntry kMenuEntries[] = {
-    {"Plik", "Nowa faktura", MSG_NEW_INVOICE},
-    {"Plik", "Zapisz", MSG_SAVE},
-    {"Plik", "Zamknij", MSG_CLOSE_WINDOW},
+    {"Plik", "Nowa faktura", MSG_NEW_INVOICE, 'N'},
+    {"Plik", "Zapisz", MSG_SAVE, 'S'},
+    {"Plik", "Zamknij", MSG_CLOSE_WINDOW, 'W'},
     {"Plik", "Eksport do KSeF (XML)…", MSG_KSEF_EXPORT},
-    {"Drukuj", "Oryginał", MSG_PRINT_ORIGINAL},
+    {"Drukuj", "Oryginał", MSG_PRINT_ORIGINAL, 'P'},
     {"Drukuj", "Kopia", MSG_PRINT_COPY},
     {"Drukuj", "Duplikat", MSG_PRINT_DUPLICATE},
     {"Drukuj", "Tylko zapisz", MSG_SAVE},
@@ -105,7 +106,8 @@ FakturaWnd::FakturaWnd(BRect frame, KalmenoApp* app, const char* path)
         auto* menu = new BMenu(name, B_ITEMS_IN_COLUMN);
         for (const MenuEntry& entry : kMenuEntries)
             if (std::string_view(entry.menu) == name)
-                menu->AddItem(new BMenuItem(entry.label, new BMessage(entry.command)));
+                menu->AddItem(
+                    new BMenuItem(entry.label, new BMessage(entry.command), entry.shortcut));
         // An issued invoice is corrected by a correction invoice, never rewritten.
         if (path != nullptr && std::string_view(name) == "Plik")
             menu->AddItem(new BMenuItem("Korekta…", new BMessage(MSG_KOREKTA)));

@@ -23,6 +23,8 @@ KsefExportDlg::KsefExportDlg(Answer* answer)
     widoczek->AddChild(new BButton(BRect(355, 45, 430, 67), "zapisz", "Zapisz",
                                    new BMessage(MSG_KSEF_EXPORT_SAVE)));
     AddChild(widoczek);
+    // Escape closes the dialog as its close box does.
+    SetEscapeCloses(true);
 }
 
 void KsefExportDlg::MessageReceived(BMessage* message) {

@@ -1,5 +1,7 @@
 #include "platform/BWindow.h"
 
+#include <cctype>
+
 #include "platform/BApplication.h"
 #include "platform/BScrollBar.h"
 #include "platform/BView.h"
@@ -823,4 +825,26 @@ void BWindow::LayoutTop() {
     }
     if (changed)
         FrameResized(w, h);
+}
+
+void BWindow::AddShortcut(char key, BMessage* message) {
+    platform::ToolkitLock lock;
+    fShortcuts.emplace_back(char(std::tolower(static_cast<unsigned char>(key))),
+                            std::unique_ptr<BMessage>(message));
+}
+
+void BWindow::SetEscapeCloses(bool closes) {
+    platform::ToolkitLock lock;
+    fEscapeCloses = closes;
+}
+
+BMessage* BWindow::ShortcutMessage(int key, bool ctrl) const {
+    if (!ctrl)
+        return key == FL_Escape && fEscapeCloses && !(fFlags & B_NOT_CLOSABLE)
+                   ? new BMessage(B_QUIT_REQUESTED)
+                   : nullptr;
+    for (const auto& [letter, message] : fShortcuts)
+        if (key == letter && message)
+            return new BMessage(*message);
+    return nullptr;
 }

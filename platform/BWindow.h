@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "platform/BLooper.h"
 #include "platform/BRect.h"
 #include "platform/InterfaceDefs.h"
@@ -54,6 +58,14 @@ public:
     void ResizeTo(float width, float height);
     // Limits of Bounds() width and height; the window's size is kept within them.
     void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
+    // Ctrl + `key` (a letter) anywhere in the window posts a copy of `message` to it, unless a
+    // menu item of the window has that shortcut. The window takes ownership of the message.
+    void AddShortcut(char key, BMessage* message);
+    // Escape, when no control uses it, closes the window as its close box does (a dialog's).
+    void SetEscapeCloses(bool closes);
+    // Toolkit thread: the message of the shortcut Ctrl + `key`, Escape's B_QUIT_REQUESTED, or
+    // null. For the native window.
+    BMessage* ShortcutMessage(int key, bool ctrl) const;
     void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const;
     void SetTitle(const char* title);
     std::string Title() const;
@@ -124,6 +136,8 @@ private:
     window_look fLook = B_TITLED_WINDOW_LOOK;
     window_feel fFeel = B_NORMAL_WINDOW_FEEL;
     uint32 fFlags = 0;
+    std::vector<std::pair<char, std::unique_ptr<BMessage>>> fShortcuts; // under the toolkit lock
+    bool fEscapeCloses = false;
     float fMinWidth = 0, fMaxWidth = 32768, fMinHeight = 0, fMaxHeight = 32768;
 
     std::atomic<bool> fThreadStarted{false};

@@ -1,5 +1,6 @@
 #include "platform/WindowWidget.h"
 
+#include "platform/BMessage.h"
 #include "platform/BWindow.h"
 #include "platform/ModalWindows.h"
 
@@ -135,6 +136,18 @@ int WindowWidget::handle(int event) {
     case FL_RELEASE:
         BWindow::FloatingMayBeCovered();
         return Fl_Double_Window::handle(event);
+    case FL_SHORTCUT: {
+        // The menus first: a menu item's shortcut is the one that acts.
+        if (Fl_Double_Window::handle(event))
+            return 1;
+        const bool ctrl = (Fl::event_state() & FL_CTRL) != 0;
+        if (BMessage* message = fOwner->ShortcutMessage(Fl::event_key(), ctrl)) {
+            fOwner->PostMessage(message);
+            delete message;
+            return 1;
+        }
+        return 0;
+    }
     default:
         return Fl_Double_Window::handle(event);
     }

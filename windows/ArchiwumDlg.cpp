@@ -219,6 +219,8 @@ ArchiwumDlg::ArchiwumDlg()
                                    new BMessage(MSG_KSEF_SEND_UNSENT),
                                    B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, B_WILL_DRAW | B_NAVIGABLE));
     AddChild(widoczek);
+    // Ctrl+F: to the search field, as in every program that searches.
+    AddShortcut('F', new BMessage(MSG_FOCUS_SEARCH));
 
     fSearcher = std::make_unique<Searcher>(BMessenger(this));
     Fill(nullptr);
@@ -239,6 +241,9 @@ void ArchiwumDlg::MessageReceived(BMessage* message) {
     switch (message->what) {
     case MSG_SEARCH:
         Fill(szukaj->Text());
+        break;
+    case MSG_FOCUS_SEARCH:
+        szukaj->MakeFocus(true);
         break;
     case MSG_OK:
         // With nothing selected there is nothing to open, and the window stays.

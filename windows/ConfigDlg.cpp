@@ -175,6 +175,8 @@ ConfigDlg::ConfigDlg()
         widoczek->AddChild(sw);
 
     AddChild(widoczek);
+    // Escape closes the dialog as its close box does.
+    SetEscapeCloses(true);
     UpdateData();
 }
 

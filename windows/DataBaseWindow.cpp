@@ -236,6 +236,8 @@ DataBaseWindow::DataBaseWindow(DataBase* shownStore)
                                        new BMessage(button.command), button.resizingMode,
                                        B_WILL_DRAW | B_NAVIGABLE));
     AddChild(widoczek);
+    // Ctrl+F: to the search field, as in every program that searches.
+    AddShortcut('F', new BMessage(MSG_FOCUS_SEARCH));
 }
 
 // The list does not own its rows: it lets go of them before they are freed.
@@ -252,6 +254,9 @@ void DataBaseWindow::EntryEdited() {
 
 void DataBaseWindow::MessageReceived(BMessage* message) {
     switch (message->what) {
+    case MSG_FOCUS_SEARCH:
+        searchField->MakeFocus(true);
+        break;
     case MSG_ADD_ENTRY: {
         // The new entry is in the store from now on, whatever its dialog does.
         DatabaseEntry* entry = nullptr;

@@ -72,6 +72,8 @@ KopiaDlg::KopiaDlg()
     widoczek->AddChild(new BButton(BRect(220, 40, 410, 65), "przywroc", "Przywróć z kopii…",
                                    new BMessage(MSG_KOPIA_PRZYWROC)));
     AddChild(widoczek);
+    // Escape closes the dialog as its close box does.
+    SetEscapeCloses(true);
     ShowLastCopy();
 }
 

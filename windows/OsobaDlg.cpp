@@ -87,6 +87,8 @@ OsobaDlg::OsobaDlg(Osoba* edited)
     widoczek->AddChild(
         new BButton(BRect(100, 180, 200, 190), "OK", "OK", new BMessage(MSG_OK), kFixed, kFlags));
     AddChild(widoczek);
+    // Escape closes the dialog as its close box does.
+    SetEscapeCloses(true);
     UpdateNipMark();
 }
 

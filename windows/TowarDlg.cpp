@@ -102,6 +102,8 @@ TowarDlg::TowarDlg(Towar* edited)
     widoczek->AddChild(
         new BButton(BRect(115, 180, 205, 190), "OK", "OK", new BMessage(MSG_OK), kFixed, kFlags));
     AddChild(widoczek);
+    // Escape closes the dialog as its close box does.
+    SetEscapeCloses(true);
     nettoButton->SetValue(1);
 }
 

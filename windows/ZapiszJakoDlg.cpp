@@ -20,6 +20,8 @@ ZapiszJakoDlg::ZapiszJakoDlg(const char* title, const char* label, Answer* answe
     widoczek->AddChild(
         new BButton(BRect(355, 45, 430, 67), "zapisz", "Zapisz", new BMessage(MSG_SAVE_AS_SAVE)));
     AddChild(widoczek);
+    // Escape closes the dialog as its close box does.
+    SetEscapeCloses(true);
 }
 
 void ZapiszJakoDlg::MessageReceived(BMessage* message) {

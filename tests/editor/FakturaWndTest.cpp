@@ -9,6 +9,8 @@
 #include "platform/BMenuItem.h"
 #include "windows/AboutWnd.h"
 
+#include <map>
+
 namespace {
 
 class FakturaWndTest : public EditorTest {};
@@ -52,7 +54,12 @@ TEST_F(FakturaWndTest, FourMenusWithTheirItemsAndCommandsInOrder) {
             BMenuItem* item = bar->FindItem(label.c_str());
             ASSERT_NE(item, nullptr) << label;
             EXPECT_EQ(item->Command(), command) << label;
-            EXPECT_EQ(item->Shortcut(), 0) << label;
+            // The shortcuts every Polish desktop user knows, with Ctrl.
+            const std::map<std::string, char> shortcuts = {
+                {"Nowa faktura", 'N'}, {"Zapisz", 'S'}, {"Zamknij", 'W'}, {"Oryginał", 'P'}};
+            const auto shortcut = shortcuts.find(label);
+            EXPECT_EQ(item->Shortcut(), shortcut == shortcuts.end() ? 0 : shortcut->second)
+                << label;
             EXPECT_TRUE(item->IsEnabled()) << label;
         }
     }

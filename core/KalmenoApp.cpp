@@ -288,6 +288,36 @@ KalmenoApp::TakenNumber KalmenoApp::TakeInvoiceNumber() {
     return taken;
 }
 
+KalmenoApp::TakenNumber KalmenoApp::TakeCorrectionNumber() {
+    Guard guard(dataLock);
+    TakenNumber taken;
+    if (!ConfigWritable()) {
+        taken.blocked = true;
+        taken.why = std::string("plik ") + KLConfig::FileName + " " + leftAloneWhy[3];
+        return taken;
+    }
+    int number = config.kNum;
+    if (!KLConfig::InRange(number))
+        number = number < KLConfig::MinNumber ? KLConfig::MinNumber : KLConfig::MaxNumber;
+    taken.number = number;
+    taken.last = number == KLConfig::MaxNumber;
+    config.kNum = taken.last ? KLConfig::MinNumber : number + 1;
+    int error = 0;
+    taken.recorded = config.SaveToFile(KLConfig::FileName, &error);
+    if (!taken.recorded)
+        taken.why = WriteFailureReason(error);
+    return taken;
+}
+
+bool KalmenoApp::GiveBackCorrectionNumber(int number) {
+    Guard guard(dataLock);
+    const int after = number == KLConfig::MaxNumber ? KLConfig::MinNumber : number + 1;
+    if (!KLConfig::InRange(number) || config.kNum != after || !ConfigWritable())
+        return false;
+    config.kNum = number;
+    return config.SaveToFile(KLConfig::FileName);
+}
+
 // Should the write fail, the file keeps the later number: after a crash that leaves only a
 // gap, never a number handed out twice.
 bool KalmenoApp::GiveBackInvoiceNumber(int number, unsigned long long serial,

@@ -80,6 +80,11 @@ public:
     // under the number's text (`archivedAs`: another form may have been given that number by
     // hand) keeps it used up. True when the number went back.
     bool GiveBackInvoiceNumber(int number, unsigned long long serial, const char* archivedAs);
+    // The correction invoices' own series (KLConfig::kNum), with the same safety: taken and
+    // written at once, none taken while the configuration may not be written, given back by
+    // a correction never saved only while no later one was taken.
+    TakenNumber TakeCorrectionNumber();
+    bool GiveBackCorrectionNumber(int number);
 
     // Whether the configuration file may be written now (see TakeInvoiceNumber): false while
     // it is left as it was found at start. Every writer of the configuration asks first.

@@ -2,18 +2,19 @@
 
 #include "core/KLString.h"
 
+#include <string>
+
 class KalmenoApp;
 
-// The correction invoices' number series, kept in the configuration beside the invoice
-// number and with its crash-safety: a number is taken and the next one written to the
-// configuration file in one step under the data lock, so no number is handed out twice, even
-// after a crash.
+// The correction invoices' number series, taken through the application object beside the
+// invoice numbers (KalmenoApp::TakeCorrectionNumber) and written by the series' format.
 namespace korekta_numer {
 
 struct Taken {
-    int number = 0;
+    int number = 0;    // 0: none was taken (the configuration may not be written)
     KLString text;     // the number by the series' format and this year
-    bool kept = false; // false when the configuration file could not be written
+    bool kept = false; // the configuration file holds the next number
+    std::string why;   // not taken or not kept: why, in the user's words
 };
 
 Taken Take(KalmenoApp* app, int year);

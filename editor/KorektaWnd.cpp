@@ -4,6 +4,7 @@
 #include "core/KalmenoApp.h"
 #include "editor/KorektaNumer.h"
 #include "editor/KorektaView.h"
+#include "ksef/net/KsefStan.h"
 #include "platform/BAlert.h"
 #include "platform/BMenu.h"
 #include "platform/BMenuBar.h"
@@ -48,6 +49,7 @@ constexpr const char* kMenus[] = {"Plik", "Drukuj"};
 
 constexpr MenuEntry kMenuEntries[] = {
     {"Plik", "Zapisz", MSG_SAVE, true},
+    {"Plik", "Eksport do KSeF (XML)…", MSG_KSEF_EXPORT, false},
     {"Plik", "Zamknij", MSG_CLOSE_WINDOW, false},
     {"Drukuj", "Oryginał", MSG_PRINT_ORIGINAL, false},
     {"Drukuj", "Kopia", MSG_PRINT_COPY, false},
@@ -104,23 +106,38 @@ bool KorektaWnd::OpenNew(KalmenoApp* app, const char* invoicePath) {
     std::vector<Korekta::Wczesniejsza> earlier =
         Korekta::FindEarlier(kArchive, original->number, original->issueDate);
     auto korekta = std::make_unique<Korekta>();
+    // The correction names the original's KSeF number once KSeF has given it one.
+    KsefStan stan;
+    const bool known =
+        stan.Load(KsefStan::PathFor(".kalmeno", original->number.data)) == FileState::Loaded &&
+        stan.state == KsefStanFaktury::Przyjeta && !stan.ksefNumber.empty();
     Korekta last;
     if (!earlier.empty() && last.LoadFromFile(earlier.back().path.c_str()))
         korekta->Begin(*original, last.po, earlier.back().sequence + 1);
     else
         korekta->Begin(*original, *original, 1);
 
+    if (known)
+        korekta->originalKsefNumber = KLString(stan.ksefNumber.c_str());
     const time_t now = time(nullptr);
     tm local{};
     localtime_r(&now, &local);
     const korekta_numer::Taken taken = korekta_numer::Take(app, local.tm_year + 1900);
+    if (taken.number == 0) {
+        Tell("Nie można wystawić korekty: numer korekty nie może zostać zapisany (" + taken.why +
+             "). Usuń przyczynę i wybierz „Korekta…” ponownie; nic nie zostało zapisane.");
+        return false;
+    }
     korekta->number = taken.text;
     korekta->issueDate = DateText(now);
     if (!taken.kept)
         (new BAlert("Błąd",
-                    "Nie udało się zapisać numeru następnej korekty w pliku .kalmeno/config.dat: "
-                    "sprawdź miejsce na dysku i prawo zapisu. Jeśli program zostanie przerwany "
-                    "przed zapisem danych, ten sam numer może zostać wydany ponownie.",
+                    ("Nie udało się zapisać numeru następnej korekty w pliku "
+                     ".kalmeno/config.dat (" +
+                     taken.why +
+                     "): sprawdź miejsce na dysku i prawo zapisu. Jeśli program zostanie "
+                     "przerwany przed zapisem danych, ten sam numer może zostać wydany ponownie.")
+                        .c_str(),
                     "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))
             ->Go(nullptr);
     auto* view = new KorektaView(FormFrame(), app, std::move(korekta), std::move(earlier),
@@ -192,6 +209,9 @@ void KorektaWnd::MessageReceived(BMessage* message) {
         break;
     case MSG_PRINT_DUPLICATE:
         form->Print(2);
+        break;
+    case MSG_KSEF_EXPORT:
+        form->ExportKsef();
         break;
     case MSG_CLOSE_WINDOW:
         form->GiveBackNumber();

@@ -2,6 +2,8 @@
 
 #include "core/AtomicFile.h"
 #include "invoice/Faktura.h"
+#include "invoice/Korekta.h"
+#include "ksef/KsefKorekta.h"
 #include "ksef/KsefTree.h"
 #include "ksef/KsefValues.h"
 
@@ -21,6 +23,24 @@ bool KsefDocument::Build(Faktura& faktura) {
 
 bool KsefDocument::Export(Faktura& faktura, const char* path) {
     return Build(faktura) && Write(path);
+}
+
+bool KsefDocument::Build(Korekta& korekta) {
+    xml.clear();
+    problems.clear();
+    korekta.Calculate();
+    const KsefKorektaValues values = ReadKorekta(korekta, createdAt, problems);
+    if (!problems.empty())
+        return false;
+    if (!WriteTree(values, xml)) {
+        problems.push_back("Nie można zbudować dokumentu KSeF: brak pamięci");
+        return false;
+    }
+    return true;
+}
+
+bool KsefDocument::Export(Korekta& korekta, const char* path) {
+    return Build(korekta) && Write(path);
 }
 
 bool KsefDocument::Write(const char* path) {

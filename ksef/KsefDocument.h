@@ -5,6 +5,7 @@
 #include <vector>
 
 class Faktura;
+class Korekta;
 
 // The structured e-invoice of the national e-invoice system (KSeF), form FA(3), made from an
 // invoice: seller, buyer, dates, lines with their rates, the sums per rate, the amount due and
@@ -20,6 +21,11 @@ public:
     // when building or writing fails; nothing is written then, and a file of that name that
     // was there before stays as it was.
     bool Export(Faktura& faktura, const char* path);
+    // The same for a correction invoice: a document of the kind KOR that names the corrected
+    // invoice, states the lines before the correction (StanPrzed) and after it, and the
+    // differences as its sums.
+    bool Build(Korekta& korekta);
+    bool Export(Korekta& korekta, const char* path);
     // Writes the document built last to `path` in one piece; false with the reason in
     // `problems` when it cannot, and nothing written then.
     bool Write(const char* path);

@@ -6,6 +6,7 @@
 #include <libxml/tree.h>
 
 #include "ksef/KsefDocument.h"
+#include "ksef/KsefKorekta.h"
 #include "ksef/KsefValues.h"
 
 namespace {
@@ -171,8 +172,9 @@ void AddAnnotations(Tree& t, xmlNodePtr fa, const KsefValues& v) {
     t.Add(marza, "P_PMarzyN", "1");
 }
 
-void AddLines(Tree& t, xmlNodePtr fa, const KsefValues& v) {
-    for (const KsefLine& line : v.lines) {
+// The lines of a correction before it are marked StanPrzed.
+void AddLines(Tree& t, xmlNodePtr fa, const std::vector<KsefLine>& lines, bool before = false) {
+    for (const KsefLine& line : lines) {
         xmlNodePtr wiersz = t.Open(fa, "FaWiersz");
         t.Add(wiersz, "NrWierszaFa", std::to_string(line.number));
         t.Add(wiersz, "P_7", line.name);
@@ -181,6 +183,8 @@ void AddLines(Tree& t, xmlNodePtr fa, const KsefValues& v) {
         t.Add(wiersz, "P_9A", ksef::Decimal(line.unitPrice));
         t.Add(wiersz, "P_11", ksef::Decimal(line.netValue));
         t.Add(wiersz, "P_12", line.rateCode);
+        if (before)
+            t.Add(wiersz, "StanPrzed", "1");
     }
 }
 
@@ -245,8 +249,76 @@ bool WriteTree(const KsefValues& v, std::string& xml) {
     AddSums(t, fa, v);
     AddAnnotations(t, fa, v);
     t.Add(fa, "RodzajFaktury", "VAT");
-    AddLines(t, fa, v);
+    AddLines(t, fa, v.lines);
     AddPayment(t, fa, v.payment);
+
+    if (!t.Dump(xml)) {
+        xml.clear();
+        return false;
+    }
+    return true;
+}
+
+// A correction: the document of the correction itself, the corrected invoice it names, the
+// parties as that invoice had them where the correction changes them, the lines before it
+// (StanPrzed) and after it, and the differences as its sums.
+bool WriteTree(const KsefKorektaValues& k, std::string& xml) {
+    xml.clear();
+    const KsefValues& v = k.document;
+    Tree t;
+    AddHeader(t, v);
+    AddParties(t, v);
+
+    xmlNodePtr fa = t.Open(t.root, "Fa");
+    t.Add(fa, "KodWaluty", "PLN");
+    t.Add(fa, "P_1", v.issued);
+    if (!v.place.empty())
+        t.Add(fa, "P_1M", v.place);
+    t.Add(fa, "P_2", v.number);
+    AddSums(t, fa, v);
+    KsefValues annotated;
+    annotated.groups[int(ksef::RateGroup::Exempt)].used = k.exempt;
+    AddAnnotations(t, fa, annotated);
+    t.Add(fa, "RodzajFaktury", "KOR");
+    if (!k.reason.empty())
+        t.Add(fa, "PrzyczynaKorekty", k.reason);
+    t.Add(fa, "TypKorekty", std::to_string(k.effect));
+    xmlNodePtr dane = t.Open(fa, "DaneFaKorygowanej");
+    t.Add(dane, "DataWystFaKorygowanej", k.originalIssued);
+    t.Add(dane, "NrFaKorygowanej", k.originalNumber);
+    if (!k.originalKsefNumber.empty()) {
+        t.Add(dane, "NrKSeF", "1");
+        t.Add(dane, "NrKSeFFaKorygowanej", k.originalKsefNumber);
+    } else {
+        t.Add(dane, "NrKSeFN", "1");
+    }
+    if (k.sellerChanged) {
+        xmlNodePtr podmiot = t.Open(fa, "Podmiot1K");
+        xmlNodePtr id = t.Open(podmiot, "DaneIdentyfikacyjne");
+        t.Add(id, "NIP", k.sellerBefore.nip);
+        t.Add(id, "Nazwa", k.sellerBefore.name);
+        AddAddress(t, podmiot, k.sellerBefore);
+    }
+    if (k.buyerChanged) {
+        xmlNodePtr podmiot = t.Open(fa, "Podmiot2K");
+        xmlNodePtr id = t.Open(podmiot, "DaneIdentyfikacyjne");
+        if (!k.buyerBefore.nip.empty())
+            t.Add(id, "NIP", k.buyerBefore.nip);
+        else
+            t.Add(id, "BrakID", "1");
+        if (!k.buyerBefore.name.empty())
+            t.Add(id, "Nazwa", k.buyerBefore.name);
+        if (!k.buyerBefore.line1.empty())
+            AddAddress(t, podmiot, k.buyerBefore);
+    }
+    // The other date of a correction that takes effect on neither invoice's date.
+    if (k.effect == 3 && !k.effectDate.empty()) {
+        xmlNodePtr opis = t.Open(fa, "DodatkowyOpis");
+        t.Add(opis, "Klucz", "Data skutku korekty");
+        t.Add(opis, "Wartosc", k.effectDate);
+    }
+    AddLines(t, fa, k.before, true);
+    AddLines(t, fa, v.lines);
 
     if (!t.Dump(xml)) {
         xml.clear();

@@ -272,7 +272,8 @@ TEST_F(KorektaWndTest, ArchiveReopensACorrectionLockedAndWithoutSave) {
     EXPECT_FALSE(harness::Enabled(form->przyczyna));
     EXPECT_FALSE(harness::Enabled(form->rows[0]->rabat));
     EXPECT_FALSE(harness::Enabled(form->doZera));
-    EXPECT_EQ(harness::MenuLabels(reopened, "Plik"), (std::vector<std::string>{"Zamknij"}));
+    EXPECT_EQ(harness::MenuLabels(reopened, "Plik"),
+              (std::vector<std::string>{"Eksport do KSeF (XML)…", "Zamknij"}));
     EXPECT_EQ(harness::MenuLabels(reopened, "Drukuj"),
               (std::vector<std::string>{"Oryginał", "Kopia", "Duplikat"}));
     // Nothing was taken from the series for it.
@@ -289,6 +290,65 @@ TEST_F(KorektaWndTest, ADamagedOriginalIsRefusedAndTakesNoNumber) {
     EXPECT_NE(text.find("nie jest poprawnym plikiem faktury"), std::string::npos) << text;
     EXPECT_TRUE(CorrectionWindows().empty());
     EXPECT_EQ(NextCorrectionNumberOnDisk(), 1);
+}
+
+} // namespace
+
+#include "editor/KsefExportDlg.h"
+
+namespace {
+
+TEST_F(KorektaWndTest, KsefExportOfASavedCorrectionWritesAKorDocument) {
+    KorektaWnd* window = Correct();
+    ASSERT_NE(window, nullptr);
+    Retype(window->form->przyczyna, "Zwrot");
+    Retype(window->form->rows[1]->ilosc, "1");
+    Save(window);
+    ASSERT_EQ(AnswerAlert(), "");
+    ASSERT_TRUE(harness::PickMenuItem(window, {"Plik", "Eksport do KSeF (XML)…"}));
+    harness::WaitIdle();
+    KsefExportDlg* dialog = nullptr;
+    for (BWindow* w : harness::Windows())
+        if (auto* d = dynamic_cast<KsefExportDlg*>(w))
+            dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    const std::string path = (std::filesystem::current_path() / "kor.xml").string();
+    Retype(dialog->plik, path, false);
+    ASSERT_TRUE(harness::PressButton(dialog, "Zapisz"));
+    harness::WaitIdle();
+    EXPECT_EQ(AnswerAlert("Eksport do KSeF"), "");
+    const std::string xml = ReadFile(path);
+    EXPECT_NE(xml.find("<RodzajFaktury>KOR</RodzajFaktury>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<NrFaKorygowanej>00012/2026</NrFaKorygowanej>"), std::string::npos);
+    // One hour of service at 8 % less: 100,00 and 8,00.
+    EXPECT_NE(xml.find("<P_15>-108.00</P_15>"), std::string::npos);
+}
+
+} // namespace
+
+#include "ksef/net/KsefStan.h"
+
+namespace {
+
+TEST_F(KorektaWndTest, TheOriginalsKsefNumberIsTakenFromItsStateOnceKsefAcceptedIt) {
+    const char* number = "6770065406-20260105-0100A0B1C2D3-4E";
+    KsefStan stan;
+    stan.state = KsefStanFaktury::Wyslana;
+    stan.ksefNumber = number;
+    int error = 0;
+    const std::string path = KsefStan::PathFor(".kalmeno", "00012/2026");
+    ASSERT_TRUE(stan.Save(path, error)) << error;
+    // Sent, not yet accepted: the correction names no KSeF number.
+    KorektaWnd* first = Correct();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->form->korekta->originalKsefNumber.length, 0);
+    stan.state = KsefStanFaktury::Przyjeta;
+    ASSERT_TRUE(stan.Save(path, error)) << error;
+    KorektaWnd* second = Correct();
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(second->form->korekta->originalKsefNumber.data, number);
+    EXPECT_NE(harness::DrawnBy(second->form).AllText().find(std::string("nr KSeF: ") + number),
+              std::string::npos);
 }
 
 } // namespace

@@ -59,7 +59,7 @@ mode_t LinkMode(const std::string& path) {
 // A FIFO would hold a blocking open for ever (the test's timeout), a link would be read
 // through, a device read; each is a file that is there and cannot be read, never a missing
 // one, so the program leaves it alone.
-TEST(SpecialFilesTest, EveryKindIsUnreadableNeverMissingAndTheLoaderDoesNotWait) {
+TEST(NonRegularFilesTest, EveryKindIsUnreadableNeverMissingAndTheLoaderDoesNotWait) {
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
         TempDir dir;
@@ -81,7 +81,7 @@ TEST(SpecialFilesTest, EveryKindIsUnreadableNeverMissingAndTheLoaderDoesNotWait)
     EXPECT_EQ(missing.state, FileState::Missing);
 }
 
-TEST(SpecialFilesTest, TheAtomicWriteReplacesOnlyRegularFiles) {
+TEST(NonRegularFilesTest, TheAtomicWriteReplacesOnlyRegularFiles) {
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
         TempDir dir;
@@ -111,7 +111,7 @@ TEST(SpecialFilesTest, TheAtomicWriteReplacesOnlyRegularFiles) {
 // The lock file is never followed: a link by its name would make or lock a file elsewhere.
 // A FIFO by that name is no lock file either. Each is told for what it is, as is a data
 // folder that is a file.
-TEST(SpecialFilesTest, TheLockFileIsNeverFollowedAndEachObstacleIsTold) {
+TEST(NonRegularFilesTest, TheLockFileIsNeverFollowedAndEachObstacleIsTold) {
     {
         TempDir dir;
         const std::string folder = dir.File(".kalmeno");
@@ -154,7 +154,7 @@ TEST(SpecialFilesTest, TheLockFileIsNeverFollowedAndEachObstacleIsTold) {
 // A data folder the user may not enter, told as that and not as another copy running. The
 // tests run as root, whom permissions do not stop: the lock is tried by a child process that
 // has become nobody.
-TEST(SpecialFilesTest, ADataFolderTheUserMayNotEnterIsToldAsSuch) {
+TEST(NonRegularFilesTest, ADataFolderTheUserMayNotEnterIsToldAsSuch) {
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
     const std::string folder = dir.File(".kalmeno");
@@ -188,7 +188,7 @@ TEST(SpecialFilesTest, ADataFolderTheUserMayNotEnterIsToldAsSuch) {
 
 // By identity, not by spelling: "./a.fvt", "a.fvt", a hard or symbolic link to it are one
 // file; a file in the data folder, new or old, at any depth and by any path, is refused.
-TEST(SpecialFilesTest, AnExportRefusesItsInputAndTheDataFolderByIdentity) {
+TEST(NonRegularFilesTest, AnExportRefusesItsInputAndTheDataFolderByIdentity) {
     WorkingDir work;
     WriteBytes("a.fvt", "FVAT");
     ASSERT_EQ(::link("a.fvt", "hard.fvt"), 0);
@@ -231,7 +231,7 @@ TEST(SpecialFilesTest, AnExportRefusesItsInputAndTheDataFolderByIdentity) {
 
 // Outside 1 ... 99999999 the next number is damaged data: the member keeps its value, the
 // items after it are still read.
-TEST(SpecialFilesTest, ANextNumberOutOfRangeInTheFileIsDamaged) {
+TEST(NonRegularFilesTest, ANextNumberOutOfRangeInTheFileIsDamaged) {
     TempDir dir;
     struct Case {
         unsigned stored;
